@@ -1,0 +1,3 @@
+namespace fm {
+int CliPlaceholder() { return 0; }
+}

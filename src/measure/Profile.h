@@ -1,0 +1,31 @@
+#pragma once
+
+#include "measure/Bitmap32.h"
+#include "measure/Series.h"
+#include "measure/TMeasureParams.h"
+
+#include <array>
+#include <cstdint>
+
+namespace fm {
+
+// Entry i = 255 * (i / 255)^1.6, rounded half to even.
+const std::array<uint8_t, 256>& InterpolationWeights();
+
+// The colour of the bitmap at a fractional position (1/256 pixel), 0 off the picture.
+uint32_t SampleAt(const Bitmap32& bitmap, float x, float y);
+
+struct ProfileSeries {
+    Series R, G, B, All;
+};
+
+// Clears and refills the four series from samples of the bitmap along the line (absolute mode), or only
+// All against the reference (relative mode). Throws UserError when the work would be unreasonable.
+void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative, const Series& reference,
+                    ProfileSeries& out);
+
+// The value-axis maximum for the weighted curve: its largest y times 1.05.
+// Throws UserError "Der Maximalwert einer Achse muss >= Minimum sein" when that is below 0.
+double AxisMaximum(const Series& all);
+
+} // namespace fm

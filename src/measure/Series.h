@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vector>
+
+namespace fm {
+
+struct SeriesPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// An ordered list of points, kept in the order added (never sorted).
+class Series {
+public:
+    void Clear() { m_points.clear(); }
+    void AddXY(double x, double y) { m_points.push_back({x, y}); }
+    int Count() const { return static_cast<int>(m_points.size()); }
+    double XValue(int i) const { return m_points[static_cast<size_t>(i)].x; }
+    double YValue(int i) const { return m_points[static_cast<size_t>(i)].y; }
+    // The largest y of all points; 0 for a series without points.
+    double MaxYValue() const;
+    const std::vector<SeriesPoint>& Points() const { return m_points; }
+    void Reserve(size_t n) { m_points.reserve(n); }
+
+private:
+    std::vector<SeriesPoint> m_points;
+};
+
+} // namespace fm

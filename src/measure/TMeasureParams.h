@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fm {
+
+// The texts of the ten parameter fields, as the user typed them (UTF-8).
+struct MeasureFieldTexts {
+    std::string XS = "100", YS = "100", XE = "500", YE = "200";
+    std::string LS = "400", LE = "800", Width = "50";
+    std::string R = "0.3", G = "0.5", B = "0.2";
+};
+
+// One reading of the fields with the derived geometry.
+struct TMeasureParams {
+    float XS = 0, YS = 0, XE = 0, YE = 0, LS = 0, LE = 0, Width = 0;
+    float FactorR = 0, FactorG = 0, FactorB = 0;
+    float LineLength = 1;
+    float NormalX = 0, NormalY = 0;
+    int32_t StepCount = 1;
+    int32_t HalfWidth = 0;
+};
+
+// Rounds a double to the nearest 32-bit float; throws UserError "Gleitkommaüberlauf" when it does not fit.
+float RoundToSingle(long double value);
+
+// Reads the fields in the window's order (XS, YS, LS, XE, YE, LE, R, G, B, Width) and derives the geometry.
+// Throws UserError at the first field that overflows, or when the line or strip is too large to measure.
+TMeasureParams ReadMeasureParams(const MeasureFieldTexts& texts);
+
+// The derived geometry (LineLength, NormalX, NormalY, StepCount, HalfWidth) from the ten values.
+void DeriveGeometry(TMeasureParams& params);
+
+} // namespace fm

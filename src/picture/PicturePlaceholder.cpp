@@ -1,0 +1,3 @@
+namespace fm {
+int PicturePlaceholder() { return 0; }
+}

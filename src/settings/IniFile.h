@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fm {
+
+// An INI file read the way the Windows profile functions read it, written atomically.
+// Opening reads and creates nothing; the file is read at the first access and changes are kept in memory
+// until Flush(), which replaces the file as a whole (temporary file + rename), so a failed or interrupted
+// write never leaves a half-written file behind.
+class IniFile {
+public:
+    explicit IniFile(std::string path);
+
+    const std::string& Path() const { return m_path; }
+
+    // Texts are UTF-8. Section and key names match without regard to case.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
+    void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+    bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+    bool SectionExists(std::string_view section) const;
+
+    // Writes pending changes; throws UserError "In <path> kann nicht geschrieben werden" on failure,
+    // leaving the previous file as it was. Does nothing when nothing was written.
+    void Flush();
+
+private:
+    void EnsureLoaded() const;
+
+    std::string m_path;
+    mutable bool m_loaded = false;
+    mutable std::vector<std::string> m_lines; // decoded to UTF-8, without line ends
+    mutable std::string m_lineEnd = "\r\n";
+    bool m_dirty = false;
+};
+
+// The integer form of INI values: optional spaces, optional sign, then hex ("$", "x", "X", "0x", "0X")
+// up to FFFFFFFF taken as two's complement, or decimal within the 32-bit range; anything else is invalid.
+std::optional<int32_t> ParseIniInteger(std::string_view text);
+
+} // namespace fm
