@@ -1,11 +1,13 @@
+#include "app/TFormMain.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle("Farbmesser");
+    QApplication::setApplicationName(QStringLiteral("Farbmesser"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/folder-open.xpm")));
+    fm::TFormMain window;
     window.showMaximized();
     return app.exec();
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace fm {
+
+// Shows an error to the user; replaced by a recorder in tests.
+class ErrorBox {
+public:
+    virtual ~ErrorBox() = default;
+    virtual void Show(const QString& caption, const QString& message) = 0;
+};
+
+// The modal box with the error icon.
+class MessageErrorBox : public ErrorBox {
+public:
+    explicit MessageErrorBox(QWidget* parent) : m_parent(parent) {}
+    void Show(const QString& caption, const QString& message) override;
+
+private:
+    QWidget* m_parent;
+};
+
+// The message as the box shows it: with a full stop at the end.
+QString ErrorBoxText(const QString& message);
+// The program file's name without its extension.
+QString ErrorBoxCaption();
+
+} // namespace fm

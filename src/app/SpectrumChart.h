@@ -1,0 +1,36 @@
+#pragma once
+
+#include "measure/Profile.h"
+
+#include <qcustomplot.h>
+
+namespace fm {
+
+// The chart: red, green and blue curves and the weighted curve on top, points in the order added.
+class SpectrumChart : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit SpectrumChart(QWidget* parent = nullptr);
+
+    QCPCurve* SeriesR() const { return m_seriesR; }
+    QCPCurve* SeriesG() const { return m_seriesG; }
+    QCPCurve* SeriesB() const { return m_seriesB; }
+    QCPCurve* SeriesAll() const { return m_seriesAll; }
+
+    // Replaces the four curves by the profile's points.
+    void ShowProfile(const ProfileSeries& profile);
+    // Fixes the value axis at 0..maximum; a maximum of 0 shows an empty axis from 0.
+    void SetLeftMaximum(double maximum);
+    double LeftMaximum() const { return m_leftMaximum; }
+
+private:
+    QCPCurve* addSeries(const char* name, const QColor& color, int width);
+
+    QCPCurve* m_seriesR;
+    QCPCurve* m_seriesG;
+    QCPCurve* m_seriesB;
+    QCPCurve* m_seriesAll;
+    double m_leftMaximum = 0;
+};
+
+} // namespace fm

@@ -1,0 +1,492 @@
+#include "app/TFormMain.h"
+
+#include "app/ErrorBox.h"
+#include "app/FileDialogs.h"
+#include "app/SpectrumChart.h"
+#include "app/TImage32View.h"
+#include "app/TPictureHolder.h"
+#include "app/TSourceHolder.h"
+#include "common/UserError.h"
+#include "measure/Overlay.h"
+#include "measure/ReferenceCapture.h"
+#include "measure/StrToValue.h"
+#include "measure/TMeasureParams.h"
+#include "measure/ViewMapping.h"
+#include "picture/DecodePicture.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+
+#include <new>
+
+namespace fm {
+
+namespace {
+
+constexpr int ChartHeight = 250;
+constexpr int PanelWidth = 129;
+const char* const ConfigFilter = "Konfiguration (*.ini);;alle Dateien (*.*)";
+
+std::string utf8(const QLineEdit* edit)
+{
+    return edit->text().toStdString();
+}
+
+QString errorMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Zu wenig Arbeitsspeicher");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+QFileDialog* createConfigDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setAcceptMode(mode);
+    dialog->setNameFilter(QString::fromUtf8(ConfigFilter));
+    dialog->setNameFilters(QString::fromUtf8(ConfigFilter).split(QStringLiteral(";;")));
+    dialog->setDefaultSuffix(QStringLiteral("ini"));
+    // No question before replacing a file, as the platform's save dialog by default.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    return dialog;
+}
+
+} // namespace
+
+TFormMain::TFormMain(FormMainServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+{
+    if (!m_services.errorBox)
+        m_services.errorBox = std::make_shared<MessageErrorBox>(this);
+    if (!m_services.dialogs)
+        m_services.dialogs = std::make_shared<ModalFileDialogs>();
+
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Farbmesser"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setAcceptDrops(true);
+    move(334, 27);
+    resize(821, 664);
+
+    createComponents();
+    setTabOrder();
+    connectHandlers();
+    layoutComponents();
+    RunHandler([this] { FormCreate(); });
+}
+
+TFormMain::~TFormMain() = default;
+
+QLabel* TFormMain::createLabel(const char* name, int left, int top, const QString& caption)
+{
+    auto* label = new QLabel(caption, Panel1);
+    label->setObjectName(name);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* TFormMain::createEdit(const char* name, QWidget* parent, int left, int top, int width, const QString& text)
+{
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    edit->setGeometry(left, top, width, 21);
+    return edit;
+}
+
+void TFormMain::createComponents()
+{
+    Image322 = new TImage32View(this);
+    Image322->setObjectName(QStringLiteral("Image322"));
+    Image322->setGeometry(129, 0, 692, 414);
+
+    Chart1 = new SpectrumChart(this);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->setGeometry(0, 414, 821, 250);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 129, 414);
+
+    SpeedButton1 = new QToolButton(Panel1);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(8, 8, 113, 25);
+    SpeedButton1->setText(QStringLiteral("Datei laden"));
+    SpeedButton1->setIcon(QIcon(QStringLiteral(":/icons/folder-open.xpm")));
+    SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+
+    Image1 = new TPictureHolder(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 400, 105, 49);
+    Image1->hide();
+
+    Label1 = createLabel("Label1", 8, 67, QStringLiteral("Start x/y"));
+    Label2 = createLabel("Label2", 8, 123, QStringLiteral("Ende x/y"));
+    LabelFileName = createLabel("LabelFileName", 8, 40, QStringLiteral("LabelFileName"));
+    Breite = createLabel("Breite", 8, 179, QStringLiteral("Breite"));
+    Label4 = createLabel("Label4", 8, 91, QStringLiteral("Wellenlänge"));
+    Label3 = createLabel("Label3", 8, 147, QStringLiteral("Wellenlänge"));
+    Label5 = createLabel("Label5", 8, 203, QStringLiteral("Faktor für rot"));
+    Label6 = createLabel("Label6", 8, 227, QStringLiteral("Faktor für grün"));
+    Label7 = createLabel("Label7", 8, 251, QStringLiteral("Faktor für blau"));
+    Label9 = createLabel("Label9", 8, 379, QStringLiteral("Limit in %"));
+
+    Image321 = new TSourceHolder(Panel1);
+    Image321->setObjectName(QStringLiteral("Image321"));
+    Image321->setGeometry(8, 256, 105, 105);
+    Image321->hide();
+
+    EditXS = createEdit("EditXS", Panel1, 56, 64, 33, QStringLiteral("100"));
+    EditYS = createEdit("EditYS", Panel1, 88, 64, 33, QStringLiteral("100"));
+    EditYE = createEdit("EditYE", Panel1, 88, 120, 33, QStringLiteral("200"));
+    EditWidth = createEdit("EditWidth", Panel1, 72, 176, 49, QStringLiteral("50"));
+    EditXE = createEdit("EditXE", Panel1, 56, 120, 33, QStringLiteral("500"));
+    EditFileName = createEdit("EditFileName", Panel1, 72, 32, 49, QStringLiteral("EditFileName"));
+    EditFileName->hide();
+    EditLS = createEdit("EditLS", Panel1, 88, 88, 33, QStringLiteral("400"));
+    EditLE = createEdit("EditLE", Panel1, 88, 144, 33, QStringLiteral("800"));
+    EditG = createEdit("EditG", Panel1, 88, 224, 33, QStringLiteral("0.5"));
+    EditB = createEdit("EditB", Panel1, 88, 248, 33, QStringLiteral("0.2"));
+    EditR = createEdit("EditR", Panel1, 88, 200, 33, QStringLiteral("0.3"));
+
+    ButtonRef = new QPushButton(QStringLiteral("Referenz festlegen"), Panel1);
+    ButtonRef->setObjectName(QStringLiteral("ButtonRef"));
+    ButtonRef->setGeometry(8, 352, 113, 25);
+    ButtonLoadConfig = new QPushButton(QStringLiteral("Konfiguration laden"), Panel1);
+    ButtonLoadConfig->setObjectName(QStringLiteral("ButtonLoadConfig"));
+    ButtonLoadConfig->setGeometry(8, 272, 113, 25);
+    ButtonSaveConfig = new QPushButton(QStringLiteral("Konfiguration speichern"), Panel1);
+    ButtonSaveConfig->setObjectName(QStringLiteral("ButtonSaveConfig"));
+    ButtonSaveConfig->setGeometry(8, 296, 113, 25);
+    CheckBoxRef = new QCheckBox(QStringLiteral("relativ zur Referenz"), Panel1);
+    CheckBoxRef->setObjectName(QStringLiteral("CheckBoxRef"));
+    CheckBoxRef->setGeometry(8, 336, 113, 17);
+
+    // The limit field belongs to the window and lies over the panel.
+    EditLim = createEdit("EditLim", this, 72, 376, 49, QStringLiteral("10"));
+    EditLim->raise();
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    XPManifest1 = new QObject(this);
+    XPManifest1->setObjectName(QStringLiteral("XPManifest1"));
+    OpenDialogConfig = createConfigDialog(this, "OpenDialogConfig", QFileDialog::AcceptOpen);
+    OpenDialogConfig->setFileMode(QFileDialog::AnyFile);
+    SaveDialogConfig = createConfigDialog(this, "SaveDialogConfig", QFileDialog::AcceptSave);
+}
+
+void TFormMain::setTabOrder()
+{
+    Image322->setFocusPolicy(Qt::StrongFocus);
+    Chart1->setFocusPolicy(Qt::StrongFocus);
+    const QList<QWidget*> order = {Image322, Chart1,  EditXS, EditYS,     EditYE,           EditWidth,
+                                   EditXE,   EditLS,  EditLE, EditG,      EditB,            EditR,
+                                   ButtonRef, ButtonLoadConfig, ButtonSaveConfig, CheckBoxRef, EditLim};
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TFormMain::connectHandlers()
+{
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton1Click(); }); });
+    connect(Image322, &TImage32View::MouseDown, this, [this](Qt::MouseButton button, int x, int y) {
+        RunHandler([&] { Image322MouseDown(button, x, y); });
+    });
+    connect(Image322, &TImage32View::MouseMove, this,
+            [this](int x, int y) { RunHandler([&] { Image322MouseMove(x, y); }); });
+    connect(Image322, &TImage32View::MouseUp, this, [this](Qt::MouseButton button, int x, int y) {
+        RunHandler([&] { Image322MouseUp(button, x, y); });
+    });
+    for (QLineEdit* edit : {EditXS, EditYS, EditXE, EditYE, EditLS, EditLE, EditWidth, EditR, EditG, EditB, EditLim})
+        edit->installEventFilter(this);
+    connect(ButtonRef, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonRefClick(); }); });
+    // toggled fires on every change of state, by the user or the program, and never without one.
+    connect(CheckBoxRef, &QCheckBox::toggled, this, [this] { RunHandler([this] { CheckBoxRefClick(); }); });
+    connect(ButtonLoadConfig, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonLoadConfigClick(); }); });
+    connect(ButtonSaveConfig, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonSaveConfigClick(); }); });
+
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] { RunHandler([this] { SpeedButton1Click(); }); });
+}
+
+void TFormMain::layoutComponents()
+{
+    const int w = width();
+    const int h = height();
+    const int top = std::max(0, h - ChartHeight);
+    Chart1->setGeometry(0, top, w, ChartHeight);
+    Panel1->setGeometry(0, 0, PanelWidth, top);
+    Image322->setGeometry(PanelWidth, 0, std::max(0, w - PanelWidth), top);
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutComponents();
+}
+
+void TFormMain::reportError(std::exception_ptr error)
+{
+    if (m_handlerDepth > 0) {
+        // A nested handler: the error ends the handler outside it too, which shows it.
+        if (!m_pendingError)
+            m_pendingError = error;
+        return;
+    }
+    m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(errorMessage(error)));
+}
+
+void TFormMain::rethrowPendingError()
+{
+    if (!m_pendingError)
+        return;
+    std::exception_ptr error = m_pendingError;
+    m_pendingError = nullptr;
+    std::rethrow_exception(error);
+}
+
+void TFormMain::setCheckBoxRef(bool checked)
+{
+    CheckBoxRef->setChecked(checked);
+    rethrowPendingError();
+}
+
+double TFormMain::StrToValue(const QString& text) const
+{
+    return fm::StrToValue(text.toStdString());
+}
+
+void TFormMain::UpdateSpectrum(bool recalculate)
+{
+    Bitmap32& display = Image322->Bitmap();
+    struct Repaint {
+        TImage32View* view;
+        ~Repaint() { view->BitmapChanged(); }
+    } repaint{Image322};
+
+    // 1. Clean copy. Before any picture the source is empty: start from a cleared bitmap so that old
+    // overlays neither pile up nor get measured.
+    Image322->SetLinearResampling(true);
+    const bool sameSize = display.Width() == Image321->width() && display.Height() == Image321->height();
+    display.SetSize(Image321->width(), Image321->height());
+    const Bitmap32& source = Image321->Bitmap();
+    if (sameSize && (source.Width() != display.Width() || source.Height() != display.Height()))
+        std::fill(display.Bits(), display.Bits() + static_cast<size_t>(display.Width()) * display.Height(), 0u);
+    display.CopyFrom(source);
+
+    // 2. Fields.
+    MeasureFieldTexts texts;
+    texts.XS = utf8(EditXS);
+    texts.YS = utf8(EditYS);
+    texts.LS = utf8(EditLS);
+    texts.XE = utf8(EditXE);
+    texts.YE = utf8(EditYE);
+    texts.LE = utf8(EditLE);
+    texts.R = utf8(EditR);
+    texts.G = utf8(EditG);
+    texts.B = utf8(EditB);
+    texts.Width = utf8(EditWidth);
+    const TMeasureParams params = ReadMeasureParams(texts);
+
+    // 3. Profile.
+    if (recalculate) {
+        const bool relative = CheckBoxRef->isChecked();
+        ComputeProfile(display, params, relative, m_refSeries, m_profile);
+        Chart1->ShowProfile(m_profile);
+    }
+
+    // 4. Axis.
+    Chart1->SetLeftMaximum(AxisMaximum(m_profile.All));
+
+    // 5. Overlay.
+    DrawOverlay(display, params);
+}
+
+void TFormMain::FormCreate()
+{
+    // Restoring the settings comes here.
+    Image322->SetLinearResampling(false);
+    Image322->Bitmap().SetPenColor(OverlayColor);
+    showLabelFileName();
+    const QFileInfo file(EditFileName->text());
+    if (EditFileName->text().isEmpty() || !file.exists() || file.isDir())
+        return;
+    LoadPicture();
+}
+
+void TFormMain::FormClose()
+{
+    // Saving the settings comes here.
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    RunHandler([this] { FormClose(); });
+    event->accept();
+}
+
+void TFormMain::showLabelFileName()
+{
+    LabelFileName->setText(QString::fromStdString(BareFileName(EditFileName->text().toStdString())));
+    LabelFileName->adjustSize();
+}
+
+void TFormMain::SpeedButton1Click()
+{
+    const QString fileName = m_services.dialogs->Execute(*OpenDialog1);
+    if (fileName.isEmpty())
+        return;
+    OpenPicture(fileName);
+}
+
+void TFormMain::OpenPicture(const QString& fileName)
+{
+    EditFileName->setText(fileName);
+    showLabelFileName();
+    LoadPicture();
+}
+
+void TFormMain::LoadPicture()
+{
+    const QImage picture = DecodePicture(EditFileName->text());
+    Image1->SetPicture(picture);
+    Image321->resize(picture.width(), picture.height());
+    FillBitmap(picture, Image321->Bitmap());
+    Image321->SetLinearResampling(true);
+    UpdateSpectrum(true);
+}
+
+void TFormMain::Image322MouseDown(Qt::MouseButton button, int x, int y)
+{
+    m_tracking = true;
+    m_trackButton = button;
+    Image322MouseMove(x, y);
+}
+
+void TFormMain::Image322MouseMove(int x, int y)
+{
+    if (!m_tracking)
+        return;
+    const Bitmap32& display = Image322->Bitmap();
+    const float factor = ViewToPictureFactor(display.Width(), display.Height(), Image322->width(), Image322->height());
+    const QString px = QString::number(MapViewToPicture(x, factor));
+    const QString py = QString::number(MapViewToPicture(y, factor));
+    if (m_trackButton == Qt::LeftButton) {
+        EditXS->setText(px);
+        EditYS->setText(py);
+    } else if (m_trackButton == Qt::RightButton) {
+        EditXE->setText(px);
+        EditYE->setText(py);
+    }
+    UpdateSpectrum(false);
+}
+
+void TFormMain::Image322MouseUp(Qt::MouseButton, int, int)
+{
+    m_tracking = false;
+    UpdateSpectrum(true);
+}
+
+void TFormMain::EditXSKeyPress(QLineEdit*, QChar key)
+{
+    UpdateSpectrum(key == QChar(13));
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    QChar key;
+    switch (keyEvent->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        key = QChar(13);
+        break;
+    case Qt::Key_Backspace:
+        key = QChar(8);
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        break;
+    default:
+        if (!keyEvent->text().isEmpty())
+            key = keyEvent->text().front();
+    }
+    // Reported before the field acts on the key, which it then handles as usual.
+    if (edit && !key.isNull())
+        RunHandler([&] { EditXSKeyPress(edit, key); });
+    return false;
+}
+
+void TFormMain::ButtonRefClick()
+{
+    m_refSeries.Clear();
+    const bool wasChecked = CheckBoxRef->isChecked();
+    const float fraction = LimitFraction(EditLim->text().toStdString());
+    if (wasChecked)
+        setCheckBoxRef(false);
+    const float peak = ReferencePeak(m_profile.All);
+    CaptureReference(m_profile.All, ReferenceFloor(peak, fraction), m_refSeries);
+    setCheckBoxRef(wasChecked);
+}
+
+void TFormMain::CheckBoxRefClick()
+{
+    UpdateSpectrum(true);
+}
+
+void TFormMain::ButtonLoadConfigClick()
+{
+    // The configuration commands come with the settings store.
+}
+
+void TFormMain::ButtonSaveConfigClick()
+{
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const QString fileName = urls.first().toLocalFile();
+    RunHandler([&] { OpenPicture(fileName); });
+}
+
+} // namespace fm
