@@ -9,6 +9,10 @@
 
 namespace fm {
 
+// Bounds on the work of one recomputation; beyond them ComputeProfile refuses with a UserError.
+constexpr int64_t kMaxProfileSteps = 1'000'000;
+constexpr int64_t kMaxProfileSamples = 100'000'000; // (StepCount + 1) x (2 x HalfWidth + 1)
+
 // Entry i = 255 * (i / 255)^1.6, rounded half to even.
 const std::array<uint8_t, 256>& InterpolationWeights();
 
