@@ -1,10 +1,11 @@
 #pragma once
 
+#include "settings/IniDocument.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace fm {
 
@@ -18,7 +19,8 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    // Texts are UTF-8. Section and key names match without regard to case.
+    // Texts are UTF-8. Section and key names match without regard to (ASCII) case. Names and values are
+    // written up to their first CR, LF or NUL, which would otherwise end the line early.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
@@ -27,6 +29,7 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // True when the file holds a header of that name (the section may be empty).
     bool SectionExists(std::string_view section) const;
 
     // Writes pending changes; throws UserError "In <path> kann nicht geschrieben werden" on failure,
@@ -38,8 +41,9 @@ private:
 
     std::string m_path;
     mutable bool m_loaded = false;
-    mutable std::vector<std::string> m_lines; // decoded to UTF-8, without line ends
-    mutable std::string m_lineEnd = "\r\n";
+    // The file exists but could not be read: reads give defaults, and Flush refuses to replace it.
+    mutable bool m_unreadable = false;
+    mutable IniDocument m_document;
     bool m_dirty = false;
 };
 
