@@ -1,0 +1,136 @@
+#include "cli/CliOptions.h"
+
+#include "cli/CliUsageError.h"
+#include "cli/FieldTexts.h"
+
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+namespace fm {
+
+namespace {
+
+void setOnce(std::optional<std::string>& target, std::string_view option, const std::string& value)
+{
+    if (target)
+        throw CliUsageError("Option " + std::string(option) + " ist mehrfach angegeben.");
+    if (value.empty())
+        throw CliUsageError("Option " + std::string(option) + " braucht einen nicht leeren Wert.");
+    target = value;
+}
+
+void addFieldSetting(CliOptions& options, const std::string& value)
+{
+    const size_t equals = value.find('=');
+    if (equals == std::string::npos)
+        throw CliUsageError("--set erwartet SCHLÜSSEL=TEXT, nicht \"" + value + "\".");
+    std::string key = value.substr(0, equals);
+    if (!FieldTexts::IsKey(key))
+        throw CliUsageError("Unbekanntes Feld \"" + key + "\" bei --set.");
+    options.fieldSettings.emplace_back(std::move(key), value.substr(equals + 1));
+}
+
+void checkConsistency(const CliOptions& options)
+{
+    if (options.pictures.empty())
+        throw CliUsageError("Kein Bild angegeben.");
+    if (options.outputFile && options.outputDir)
+        throw CliUsageError("--output und --output-dir schließen einander aus.");
+    if (options.pictures.size() > 1 && !options.outputDir)
+        throw CliUsageError("Mehrere Bilder brauchen --output-dir.");
+    if (options.pictures.size() > 1 && options.overlayFile)
+        throw CliUsageError("--overlay geht nur mit einem einzigen Bild.");
+    if (options.outputDir) {
+        // Two pictures with the same bare name would write the same CSV file, the second silently
+        // replacing the first.
+        std::set<std::string> targets;
+        for (const std::string& picture : options.pictures)
+            if (!targets.insert(CsvPathInDir(*options.outputDir, picture)).second)
+                throw CliUsageError("Mehrere Bilder ergäben dieselbe Ausgabedatei " +
+                                    CsvPathInDir(*options.outputDir, picture) + ".");
+    }
+}
+
+} // namespace
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args)
+{
+    CliOptions options;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            options.pictures.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help") {
+            options.help = true;
+            return options;
+        }
+
+        // Options with a value take it from the next argument or after "=".
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (const size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            inlineValue = arg.substr(equals + 1);
+        }
+        const bool takesValue = name == "--config" || name == "--set" || name == "--reference" ||
+                                name == "--output" || name == "--output-dir" || name == "--overlay";
+        if (!takesValue)
+            throw CliUsageError("Unbekannte Option " + name + ".");
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else {
+            if (i + 1 >= args.size())
+                throw CliUsageError("Option " + name + " braucht einen Wert.");
+            value = args[++i];
+        }
+
+        if (name == "--config")
+            setOnce(options.configFile, name, value);
+        else if (name == "--set")
+            addFieldSetting(options, value);
+        else if (name == "--reference")
+            setOnce(options.referencePicture, name, value);
+        else if (name == "--output")
+            setOnce(options.outputFile, name, value);
+        else if (name == "--output-dir")
+            setOnce(options.outputDir, name, value);
+        else
+            setOnce(options.overlayFile, name, value);
+    }
+    checkConsistency(options);
+    return options;
+}
+
+std::string CsvPathInDir(const std::string& dir, const std::string& picture)
+{
+    const std::filesystem::path name = std::filesystem::path(picture).filename();
+    return (std::filesystem::path(dir) / name.stem()).string() + ".csv";
+}
+
+const char* CliUsageText()
+{
+    return "Aufruf: farbmesser-cli [--config DATEI.ini] [--set SCHLÜSSEL=TEXT]... [--reference BILD]\n"
+           "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png] BILD...\n"
+           "\n"
+           "Misst das Spektrum entlang der Messlinie jedes Bildes und schreibt es als CSV.\n"
+           "  --config DATEI      Feldwerte aus Abschnitt [FormMain] einer INI-Datei lesen\n"
+           "  --set FELD=TEXT     ein Feld setzen (EditXS, EditYS, EditXE, EditYE, EditLS, EditLE,\n"
+           "                      EditWidth, EditR, EditG, EditB, EditLim, EditFileName); nach --config\n"
+           "  --reference BILD    Referenz aus diesem Bild festlegen, Ausgabe relativ dazu in %\n"
+           "  --output DATEI      CSV in diese Datei statt auf die Standardausgabe (ein Bild)\n"
+           "  --output-dir VERZ   je Bild eine CSV-Datei <Bildname>.csv in diesem Verzeichnis\n"
+           "  --overlay DATEI     das Bild mit eingezeichneter Messlinie als PNG schreiben (ein Bild)\n"
+           "  --help              diese Hilfe\n"
+           "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben, 2 falscher Aufruf.\n";
+}
+
+} // namespace fm

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fm {
+
+// One command line of farbmesser-cli, checked for consistency but not against the file system.
+struct CliOptions {
+    bool help = false;
+    std::optional<std::string> configFile;
+    std::vector<std::pair<std::string, std::string>> fieldSettings; // --set KEY=TEXT, in the order given
+    std::optional<std::string> referencePicture;
+    std::optional<std::string> outputFile;
+    std::optional<std::string> outputDir;
+    std::optional<std::string> overlayFile;
+    std::vector<std::string> pictures;
+};
+
+// Parses the arguments after the program name. Throws CliUsageError with a German message.
+CliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+// The CSV file for a picture in the output directory: the picture's name without directory and last
+// extension, with ".csv".
+std::string CsvPathInDir(const std::string& dir, const std::string& picture);
+
+// The usage text, ending with a line end.
+const char* CliUsageText();
+
+} // namespace fm

@@ -1,3 +1,0 @@
-namespace fm {
-int CliPlaceholder() { return 0; }
-}

@@ -1,0 +1,66 @@
+#include "cli/FieldTexts.h"
+
+#include "settings/IniFile.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fm {
+
+FieldTexts::FieldTexts()
+    : m_texts{"100", "100", "200", "50", "500", "EditFileName", "400", "800", "0.5", "0.2", "0.3", "10"}
+{
+}
+
+int FieldTexts::indexOf(std::string_view key)
+{
+    const auto it = std::find(Keys.begin(), Keys.end(), key);
+    return it == Keys.end() ? -1 : static_cast<int>(it - Keys.begin());
+}
+
+bool FieldTexts::IsKey(std::string_view key)
+{
+    return indexOf(key) >= 0;
+}
+
+const std::string& FieldTexts::Text(std::string_view key) const
+{
+    const int index = indexOf(key);
+    if (index < 0)
+        throw std::out_of_range("unknown field key");
+    return m_texts[static_cast<size_t>(index)];
+}
+
+bool FieldTexts::SetText(std::string_view key, std::string text)
+{
+    const int index = indexOf(key);
+    if (index < 0)
+        return false;
+    m_texts[static_cast<size_t>(index)] = std::move(text);
+    return true;
+}
+
+void FieldTexts::LoadFromIni(const std::string& path)
+{
+    const IniFile ini(path);
+    for (size_t i = 0; i < Keys.size(); ++i)
+        m_texts[i] = ini.ReadString("FormMain", Keys[i], "0");
+}
+
+MeasureFieldTexts FieldTexts::MeasureTexts() const
+{
+    MeasureFieldTexts texts;
+    texts.XS = Text("EditXS");
+    texts.YS = Text("EditYS");
+    texts.XE = Text("EditXE");
+    texts.YE = Text("EditYE");
+    texts.LS = Text("EditLS");
+    texts.LE = Text("EditLE");
+    texts.Width = Text("EditWidth");
+    texts.R = Text("EditR");
+    texts.G = Text("EditG");
+    texts.B = Text("EditB");
+    return texts;
+}
+
+} // namespace fm

@@ -1,0 +1,57 @@
+#include "cli/OutputFiles.h"
+
+#include "common/UserError.h"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QString>
+
+#include <filesystem>
+#include <system_error>
+
+namespace fm {
+
+namespace {
+
+UserError cannotWrite(const std::string& path)
+{
+    return UserError("In " + path + " kann nicht geschrieben werden");
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotWrite(path);
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit())
+        throw cannotWrite(path);
+}
+
+void WriteBitmapPng(const Bitmap32& bitmap, const std::string& path)
+{
+    if (bitmap.Empty())
+        throw cannotWrite(path);
+    // A view onto the bitmap's own pixels, no copy; the bitmap's layout is Qt's 0xAARRGGBB.
+    const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
+                       static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotWrite(path);
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image) || !file.commit())
+        throw cannotWrite(path);
+}
+
+void EnsureDirectory(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!std::filesystem::is_directory(path, error))
+        throw cannotWrite(path);
+}
+
+} // namespace fm

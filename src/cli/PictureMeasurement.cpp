@@ -1,0 +1,51 @@
+#include "cli/PictureMeasurement.h"
+
+#include "cli/FieldTexts.h"
+#include "common/UserError.h"
+#include "measure/ReferenceCapture.h"
+#include "picture/DecodePicture.h"
+
+#include <QImage>
+#include <QString>
+
+namespace fm {
+
+namespace {
+
+void loadPicture(const std::string& fileName, Bitmap32& display)
+{
+    // The decoded image is dropped as soon as the bitmap holds its pixels, so a large picture is held
+    // twice only for the moment of the copy.
+    const QImage image = DecodePicture(QString::fromStdString(fileName));
+    if (image.isNull())
+        throw UserError("Datei " + fileName + " enthält kein lesbares Bild.");
+    display.SetSize(image.width(), image.height());
+    FillBitmap(image, display);
+}
+
+} // namespace
+
+PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                  const Series* reference)
+{
+    PictureMeasurement result;
+    loadPicture(fileName, result.display);
+    result.params = ReadMeasureParams(texts);
+    const Series noReference;
+    ComputeProfile(result.display, result.params, reference != nullptr, reference ? *reference : noReference,
+                   result.profile);
+    return result;
+}
+
+Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields)
+{
+    // The floor is read before the picture is measured, as the reference button does.
+    const float fraction = LimitFraction(fields.Text("EditLim"));
+    const PictureMeasurement measured = MeasurePicture(fileName, fields.MeasureTexts(), nullptr);
+    const float peak = ReferencePeak(measured.profile.All);
+    Series reference;
+    CaptureReference(measured.profile.All, ReferenceFloor(peak, fraction), reference);
+    return reference;
+}
+
+} // namespace fm

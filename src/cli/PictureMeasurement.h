@@ -1,0 +1,30 @@
+#pragma once
+
+#include "measure/Bitmap32.h"
+#include "measure/Profile.h"
+#include "measure/Series.h"
+#include "measure/TMeasureParams.h"
+
+#include <string>
+
+namespace fm {
+
+class FieldTexts;
+
+// One picture measured as the window measures it: the display bitmap (a clean copy of the picture, the
+// overlay not yet drawn), the parameters read from the fields and the profile.
+struct PictureMeasurement {
+    Bitmap32 display;
+    TMeasureParams params;
+    ProfileSeries profile;
+};
+
+// Decodes the picture and takes its profile, in relative mode when a reference is given.
+// Throws UserError when the file gives no picture, the fields overflow or the profile cannot be taken.
+PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                  const Series* reference);
+
+// The reference captured from the picture's absolute weighted curve, with the floor from EditLim.
+Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields);
+
+} // namespace fm

@@ -1,0 +1,103 @@
+#include "cli/RunCli.h"
+
+#include "cli/CliOptions.h"
+#include "cli/CliUsageError.h"
+#include "cli/FieldTexts.h"
+#include "cli/OutputFiles.h"
+#include "cli/PictureMeasurement.h"
+#include "cli/ProfileCsv.h"
+#include "common/UserError.h"
+#include "measure/Overlay.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace fm {
+
+namespace {
+
+FieldTexts loadFieldTexts(const CliOptions& options)
+{
+    FieldTexts fields;
+    if (options.configFile) {
+        const std::string& path = *options.configFile;
+        std::error_code error;
+        if (!std::filesystem::exists(path, error) || std::filesystem::is_directory(path, error) ||
+            !std::ifstream(path).is_open())
+            throw CliUsageError("Konfigurationsdatei " + path + " kann nicht gelesen werden.");
+        fields.LoadFromIni(path);
+    }
+    for (const auto& [key, text] : options.fieldSettings)
+        fields.SetText(key, text);
+    return fields;
+}
+
+void measureAndWrite(const CliOptions& options, const std::string& picture, const MeasureFieldTexts& texts,
+                     const Series* reference, std::ostream& out)
+{
+    PictureMeasurement measured = MeasurePicture(picture, texts, reference);
+    const std::string csv = ProfileCsv(measured.profile, reference != nullptr);
+    if (options.outputDir)
+        WriteFileAtomically(CsvPathInDir(*options.outputDir, picture), csv);
+    else if (options.outputFile)
+        WriteFileAtomically(*options.outputFile, csv);
+    else if (!(out << csv << std::flush))
+        throw UserError("In die Standardausgabe kann nicht geschrieben werden");
+    if (options.overlayFile) {
+        DrawOverlay(measured.display, measured.params);
+        WriteBitmapPng(measured.display, *options.overlayFile);
+    }
+}
+
+int run(const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    const FieldTexts fields = loadFieldTexts(options);
+    const MeasureFieldTexts texts = fields.MeasureTexts();
+
+    std::optional<Series> reference;
+    if (options.referencePicture) {
+        try {
+            reference = CaptureReferenceFromPicture(*options.referencePicture, fields);
+        } catch (const std::exception& e) {
+            err << *options.referencePicture << ": " << e.what() << '\n';
+            return 1;
+        }
+    }
+    if (options.outputDir)
+        EnsureDirectory(*options.outputDir);
+
+    int status = 0;
+    for (const std::string& picture : options.pictures) {
+        try {
+            measureAndWrite(options, picture, texts, reference ? &*reference : nullptr, out);
+        } catch (const std::exception& e) {
+            // One bad picture does not stop the batch.
+            err << picture << ": " << e.what() << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    try {
+        const CliOptions options = ParseCliOptions(args);
+        if (options.help) {
+            out << CliUsageText();
+            return 0;
+        }
+        return run(options, out, err);
+    } catch (const CliUsageError& e) {
+        err << "farbmesser-cli: " << e.what() << "\n\n" << CliUsageText();
+        return 2;
+    } catch (const std::exception& e) {
+        err << "farbmesser-cli: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace fm

@@ -1,0 +1,71 @@
+#include "cli/support/CliFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+namespace fm {
+namespace {
+
+struct ProcessResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+ProcessResult RunBinaryIn(const QString& workingDirectory, const QStringList& args)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(FARBMESSER_CLI_PATH), args);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+ProcessResult RunBinary(const QStringList& args)
+{
+    return RunBinaryIn(QString(), args);
+}
+
+TEST(CliBinary, MeasuresAPictureToStdout)
+{
+    test::Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, QColor(30, 60, 90)));
+    const ProcessResult result = RunBinary({QString::fromStdString(picture)});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, test::RunTool({picture}).out);
+    EXPECT_EQ(result.out.rfind("wavelength,red,green,blue,weighted\n400,30,60,90,", 0), 0u);
+}
+
+TEST(CliBinary, ExitCodes)
+{
+    test::Scratch scratch;
+    const std::string bad = scratch.WriteText("-reverse", "not a picture");
+    const std::string overflow = scratch.SavePng("p.png", test::UniformImage(8, 8, QColor(1, 2, 3)));
+
+    ProcessResult result = RunBinary({});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Aufruf: farbmesser-cli"), std::string::npos) << result.err;
+
+    result = RunBinary({"--help"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out.rfind("Aufruf: farbmesser-cli", 0), 0u);
+
+    // Qt must not take "-reverse" for itself: after "--" it is a picture name.
+    result = RunBinaryIn(QString::fromStdString(scratch.Path("")), {"--", "-reverse"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("-reverse"), std::string::npos) << result.err;
+
+    result = RunBinary({"--set", "EditWidth=1e39", QString::fromStdString(overflow)});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
+}
+
+} // namespace
+} // namespace fm

@@ -1,0 +1,85 @@
+#include "cli/CliOptions.h"
+#include "cli/CliUsageError.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace fm {
+namespace {
+
+using Args = std::vector<std::string>;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+TEST(CliOptions, TakesEveryOptionWhereverItStands)
+{
+    const CliOptions options =
+        ParseCliOptions({"--set", "EditXS=5", "a.png", "--config", "c.ini", "--set=EditLE=", "--reference", "r.png",
+                         "--output-dir", "out", "--overlay", "o.png", "--set", "EditR=1=2"});
+    EXPECT_FALSE(options.help);
+    EXPECT_EQ(options.configFile, "c.ini");
+    EXPECT_EQ(options.fieldSettings, (Settings{{"EditXS", "5"}, {"EditLE", ""}, {"EditR", "1=2"}}));
+    EXPECT_EQ(options.referencePicture, "r.png");
+    EXPECT_EQ(options.outputDir, "out");
+    EXPECT_FALSE(options.outputFile);
+    EXPECT_EQ(options.overlayFile, "o.png");
+    EXPECT_EQ(options.pictures, Args{"a.png"});
+}
+
+TEST(CliOptions, DoubleDashEndsTheOptions)
+{
+    const CliOptions options = ParseCliOptions({"--output-dir", "d", "--", "--help", "-x.png", "--set"});
+    EXPECT_FALSE(options.help);
+    EXPECT_EQ(options.pictures, (Args{"--help", "-x.png", "--set"}));
+}
+
+TEST(CliOptions, HelpNeedsNoPicture)
+{
+    EXPECT_TRUE(ParseCliOptions({"--help"}).help);
+    EXPECT_TRUE(ParseCliOptions({"a.png", "b.png", "--help"}).help);
+}
+
+TEST(CliOptions, RefusesCommandLinesThatCannotRun)
+{
+    const std::vector<Args> cases = {
+        {},
+        {"--set", "EditXS=1"},
+        {"a.png", "b.png"},
+        {"--output", "x.csv", "a.png", "b.png"},
+        {"--output", "x.csv", "--output-dir", "d", "a.png"},
+        {"--output-dir", "d", "--overlay", "o.png", "a.png", "b.png"},
+        {"--set", "EditXS", "a.png"},
+        {"--set", "editxs=1", "a.png"},
+        {"--set", "CheckBoxRef=1", "a.png"},
+        {"--set", "=1", "a.png"},
+        {"--bogus", "a.png"},
+        {"-o", "x.csv", "a.png"},
+        {"a.png", "--config"},
+        {"a.png", "--output"},
+        {"--config", "a.ini", "--config", "b.ini", "a.png"},
+        {"--output", "", "a.png"},
+        {"--output-dir", "d", "x/a.png", "y/a.jpg"},
+    };
+    for (const Args& args : cases) {
+        std::string line;
+        for (const std::string& arg : args)
+            line += arg + ' ';
+        EXPECT_THROW(ParseCliOptions(args), CliUsageError) << line;
+    }
+}
+
+TEST(CliOptions, NamesCsvFilesAfterTheBarePictureName)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a.png", "out/a.csv"},
+        {"dir/sub/spectrum.jpeg", "out/spectrum.csv"},
+        {"x.tar.png", "out/x.tar.csv"},
+        {"noextension", "out/noextension.csv"},
+        {"/abs/path/b.PNG", "out/b.csv"},
+    };
+    for (const auto& [picture, expected] : cases)
+        EXPECT_EQ(CsvPathInDir("out", picture), expected) << picture;
+}
+
+} // namespace
+} // namespace fm

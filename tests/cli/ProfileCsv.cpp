@@ -1,0 +1,52 @@
+#include "cli/ProfileCsv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace fm {
+namespace {
+
+TEST(ProfileCsv, NumbersAreTheShortestRoundTrip)
+{
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {400.0, "400"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {static_cast<double>(0.3f), "0.30000001192092896"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-2.5, "-2.5"},
+        {1e21, "1e+21"},
+        {1.5e-7, "1.5e-07"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(FormatCsvNumber(value), text);
+}
+
+TEST(ProfileCsv, AbsoluteHasAllFourCurvesRelativeOnlyTheWeighted)
+{
+    ProfileSeries profile;
+    profile.R.AddXY(400, 1);
+    profile.G.AddXY(400, 2);
+    profile.B.AddXY(400, 3);
+    profile.All.AddXY(400, 0.1);
+    profile.R.AddXY(401.5, -0.0);
+    profile.G.AddXY(401.5, 255);
+    profile.B.AddXY(401.5, 0.5);
+    profile.All.AddXY(401.5, 127.75);
+    EXPECT_EQ(ProfileCsv(profile, false),
+              "wavelength,red,green,blue,weighted\n400,1,2,3,0.1\n401.5,-0,255,0.5,127.75\n");
+
+    ProfileSeries relative;
+    relative.All.AddXY(800, 100);
+    relative.All.AddXY(399.9, 0);
+    EXPECT_EQ(ProfileCsv(relative, true), "wavelength,relative\n800,100\n399.9,0\n");
+}
+
+} // namespace
+} // namespace fm

@@ -1,0 +1,283 @@
+#include "cli/RunCli.h"
+
+#include "cli/support/CliFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace fm {
+namespace {
+
+using test::CsvRows;
+using test::ParseCsv;
+using test::RunTool;
+using test::Scratch;
+using test::ToDouble;
+
+const QColor Colour(30, 60, 90);
+
+// The weighted value of a strip of d equal samples: the sums weighted in extended precision, divided once.
+double UniformWeighted(int r, int g, int b, float factorR, float factorG, float factorB, int d)
+{
+    const long double sum = static_cast<long double>(factorR) * static_cast<float>(r * d) +
+                            static_cast<long double>(factorG) * static_cast<float>(g * d) +
+                            static_cast<long double>(factorB) * static_cast<float>(b * d);
+    return static_cast<double>(sum / d);
+}
+
+int Grey(int x) // of test::HorizontalGradient(600, …)
+{
+    return x * 255 / 599;
+}
+
+TEST(RunCli, DefaultFieldsOnAUniformPicture)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("uniform.png", test::UniformImage(600, 300, Colour));
+    const test::CliResult result = RunTool({picture});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const CsvRows rows = ParseCsv(result.out);
+    ASSERT_EQ(rows.size(), 1u + 414u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"wavelength", "red", "green", "blue", "weighted"}));
+    EXPECT_EQ(rows[1][0], "400");
+    EXPECT_EQ(rows.back()[0], "800");
+    const double weighted = UniformWeighted(30, 60, 90, 0.3f, 0.5f, 0.2f, 51);
+    double previous = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 5u);
+        EXPECT_GT(ToDouble(rows[i][0]), previous);
+        previous = ToDouble(rows[i][0]);
+        EXPECT_EQ(rows[i][1], "30");
+        EXPECT_EQ(rows[i][2], "60");
+        EXPECT_EQ(rows[i][3], "90");
+        EXPECT_EQ(ToDouble(rows[i][4]), weighted) << rows[i][4];
+    }
+}
+
+TEST(RunCli, SetOptionsApplyInOrderAfterTheConfig)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("gradient.png", test::HorizontalGradient(600, 300));
+    const std::string config = scratch.WriteText("c.ini", "[FormMain]\nEditXS=10\nEditWidth=3\nEditLS=1\n");
+    // A horizontal line at y 20 from x 50 to 60: ten steps, five samples of one column each.
+    const test::CliResult result =
+        RunTool({"--set", "EditXS=1", "--set", "EditXS=50", picture, "--set=EditYS=20", "--set", "EditXE=60",
+                 "--set", "EditYE=20", "--set", "EditLS=500", "--config", config, "--set", "EditLE=510",
+                 "--set", "EditR=1", "--set", "EditG=0", "--set", "EditB=0"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const CsvRows rows = ParseCsv(result.out);
+    ASSERT_EQ(rows.size(), 1u + 11u);
+    for (int i = 0; i <= 10; ++i) {
+        const std::string grey = std::to_string(Grey(50 + i));
+        EXPECT_EQ(rows[i + 1], (std::vector<std::string>{std::to_string(500 + i), grey, grey, grey, grey}));
+    }
+}
+
+TEST(RunCli, ConfigLoadsLikeTheFormStore)
+{
+    Scratch scratch;
+    const std::string gradient = scratch.SavePng("gradient.png", test::HorizontalGradient(600, 300));
+    const std::string uniform = scratch.SavePng("uniform.png", test::UniformImage(20, 10, Colour));
+
+    // Missing keys give "0": width 0 is one sample, the green and blue weights are 0.
+    const std::string section =
+        scratch.WriteText("section.ini", "[FormMain]\nEditXS=10\nEditYS=10\nEditXE=14\nEditYE=10\n"
+                                         "EditLS=500\nEditLE=600\nEditR=1\nCheckBoxRef=1\n");
+    test::CliResult result = RunTool({"--config", section, gradient});
+    ASSERT_EQ(result.code, 0) << result.err;
+    CsvRows rows = ParseCsv(result.out);
+    ASSERT_EQ(rows.size(), 1u + 5u);
+    for (int i = 0; i <= 4; ++i) {
+        const std::string grey = std::to_string(Grey(10 + i));
+        EXPECT_EQ(rows[i + 1], (std::vector<std::string>{std::to_string(500 + 25 * i), grey, grey, grey, grey}));
+    }
+
+    // Without the section every field is "0": a zero-length line at the origin.
+    const std::string noSection = scratch.WriteText("other.ini", "[Other]\nEditXS=10\n");
+    result = RunTool({"--config", noSection, uniform});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "wavelength,red,green,blue,weighted\n0,30,60,90,0\n0,30,60,90,0\n0,30,60,90,0\n");
+}
+
+TEST(RunCli, UsageErrorsExitWithTwoAndTheUsage)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(4, 4, Colour));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--config", scratch.Path("missing.ini"), picture},
+        {"--config", scratch.Path(""), picture},
+        {picture, picture},
+        {"--set", "EditXS", picture},
+        {"--set", "Unknown=1", picture},
+        {"--output", scratch.Path("a.csv"), "--output-dir", scratch.Path("d"), picture},
+        {"--overlay", scratch.Path("o.png"), "--output-dir", scratch.Path("d"), picture, "--", "-other.png"},
+        {"--frobnicate", picture},
+    };
+    for (const auto& args : cases) {
+        const test::CliResult result = RunTool(args);
+        EXPECT_EQ(result.code, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("Aufruf: farbmesser-cli"), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(test::FileExists(scratch.Path("d")));
+
+    const test::CliResult help = RunTool({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("Aufruf: farbmesser-cli", 0), 0u);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(RunCli, BadPicturesFailAloneInABatch)
+{
+    Scratch scratch;
+    const std::string good1 = scratch.SavePng("good1.png", test::UniformImage(600, 300, Colour));
+    const std::string good2 = scratch.SavePng("good2.jpg.png", test::HorizontalGradient(600, 300));
+    const std::string bad = scratch.WriteText("bad.png", "no picture in here");
+    const std::string missing = scratch.Path("missing.png");
+    const std::string dir = scratch.Path("new/out");
+
+    const test::CliResult result = RunTool({"--output-dir", dir, good1, bad, missing, good2});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("bad.png"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("missing.png"), std::string::npos) << result.err;
+
+    EXPECT_EQ(ParseCsv(test::ReadText(dir + "/good1.csv")).size(), 415u);
+    EXPECT_EQ(ParseCsv(test::ReadText(dir + "/good2.jpg.csv")).size(), 415u);
+    EXPECT_FALSE(test::FileExists(dir + "/bad.csv"));
+    EXPECT_FALSE(test::FileExists(dir + "/missing.csv"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+}
+
+TEST(RunCli, OutputFileIsReplacedOnlyOnSuccess)
+{
+    Scratch scratch;
+    const std::string good = scratch.SavePng("good.png", test::UniformImage(600, 300, Colour));
+    const std::string bad = scratch.WriteText("bad.png", "");
+    const std::string csv = scratch.WriteText("result.csv", "old");
+
+    test::CliResult result = RunTool({"--output", csv, bad});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(test::ReadText(csv), "old");
+
+    result = RunTool({good, "--output", csv});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(test::ReadText(csv), RunTool({good}).out);
+
+    result = RunTool({"--output", scratch.Path("no/such/dir/x.csv"), good});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("kann nicht geschrieben werden"), std::string::npos) << result.err;
+}
+
+TEST(RunCli, FieldOverflowIsAnErrorOfThePicture)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, Colour));
+    const test::CliResult result = RunTool({"--set", "EditXS=1e39", picture});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
+}
+
+TEST(RunCli, NegativeWidthGivesNegativeZeros)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, Colour));
+    const test::CliResult result = RunTool({"--set", "EditWidth=-4", picture});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const CsvRows rows = ParseCsv(result.out);
+    ASSERT_EQ(rows.size(), 415u);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(std::vector<std::string>(rows[i].begin() + 1, rows[i].end()),
+                  (std::vector<std::string>{"-0", "-0", "-0", "-0"}));
+}
+
+TEST(RunCli, ReferenceGivesPercentOfTheReference)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("gradient.png", test::HorizontalGradient(600, 300));
+    const test::CliResult absolute = RunTool({picture});
+    ASSERT_EQ(absolute.code, 0) << absolute.err;
+    const CsvRows absoluteRows = ParseCsv(absolute.out);
+
+    const test::CliResult result = RunTool({"--set", "EditLim=50", "--reference", picture, picture});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const CsvRows rows = ParseCsv(result.out);
+    ASSERT_EQ(rows.size(), absoluteRows.size());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"wavelength", "relative"}));
+
+    double peak = 0;
+    for (size_t i = 1; i < absoluteRows.size(); ++i)
+        peak = std::max(peak, ToDouble(absoluteRows[i][4]));
+    const double floor = static_cast<double>(static_cast<float>(peak)) * 0.5;
+    int belowFloor = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 2u);
+        EXPECT_EQ(rows[i][0], absoluteRows[i][0]);
+        const double weighted = ToDouble(absoluteRows[i][4]);
+        const double relative = ToDouble(rows[i][1]);
+        if (weighted > floor) {
+            EXPECT_NEAR(relative, 100, 1e-12) << i;
+        } else {
+            ++belowFloor;
+            EXPECT_NEAR(relative, weighted / floor * 100, 1e-9) << i;
+            EXPECT_LE(relative, 100);
+        }
+    }
+    EXPECT_GT(belowFloor, 50);
+}
+
+TEST(RunCli, ReferenceErrorsStopEverything)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, Colour));
+    const std::string bad = scratch.WriteText("bad.png", "x");
+    const std::string dir = scratch.Path("out");
+
+    test::CliResult result = RunTool({"--reference", bad, "--output-dir", dir, picture});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("bad.png"), std::string::npos) << result.err;
+    EXPECT_FALSE(test::FileExists(dir + "/p.csv"));
+
+    result = RunTool({"--reference", picture, "--set", "EditLim=1e39", picture});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
+}
+
+TEST(RunCli, OverlayIsThePictureWithTheMeasurementDrawnInWhite)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, Colour));
+    const std::string overlay = scratch.Path("overlay.png");
+    const test::CliResult result = RunTool({"--overlay", overlay, picture});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(ParseCsv(result.out).size(), 415u);
+
+    QImage image(QString::fromStdString(overlay), "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(600, 300));
+    image = image.convertToFormat(QImage::Format_RGB32);
+    // On the measurement line from (100, 100) to (500, 200) where it crosses a pixel centre.
+    EXPECT_EQ(image.pixel(300, 150), 0xFFFFFFFFu);
+    EXPECT_EQ(image.pixel(5, 5), Colour.rgb());
+    EXPECT_EQ(image.pixel(590, 290), Colour.rgb());
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            EXPECT_TRUE(qRed(pixel) >= 30 && qGreen(pixel) >= 60 && qBlue(pixel) >= 90) << x << ',' << y;
+            white += pixel == 0xFFFFFFFFu;
+        }
+    EXPECT_GT(white, 100);
+}
+
+} // namespace
+} // namespace fm
