@@ -1,0 +1,71 @@
+#include "WindowFixture.h"
+
+#include "app/TImage32View.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+
+std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv)
+{
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+namespace fmtest {
+
+QString ScriptedDialogs::Execute(QFileDialog& dialog)
+{
+    dialogNames.append(dialog.objectName());
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+}
+
+WindowFixture::WindowFixture() = default;
+WindowFixture::~WindowFixture() = default;
+
+fm::TFormMain& WindowFixture::Create(int viewWidth, int viewHeight)
+{
+    window = std::make_unique<fm::TFormMain>(fm::FormMainServices{errors, dialogs});
+    window->resize(viewWidth + 129, viewHeight + 250);
+    window->show();
+    return *window;
+}
+
+QString WindowFixture::WritePicture(const QString& name, const QImage& image, const char* format)
+{
+    const QString path = dir.filePath(name);
+    image.save(path, format ? format : "PNG");
+    return path;
+}
+
+QString WindowFixture::WriteFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+void WindowFixture::Open(const QString& path)
+{
+    dialogs->answers.append(path);
+    window->SpeedButton1->click();
+}
+
+QImage UniformPicture(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QImage PatternPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x & 255, y & 255, (x + y) & 255));
+    return image;
+}
+
+} // namespace fmtest
