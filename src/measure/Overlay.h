@@ -4,11 +4,31 @@
 #include "measure/TMeasureParams.h"
 
 #include <array>
+#include <optional>
 
 namespace fm {
 
 inline constexpr std::array<float, 4> MarkWavelengths = {405, 436, 546, 692};
 inline constexpr uint32_t OverlayColor = 0xFFFFFFFF;
+
+struct OverlayPoint {
+    float X = 0, Y = 0;
+    bool operator==(const OverlayPoint&) const = default;
+};
+
+struct WavelengthTick {
+    float T = 0;        // position along the line, 0 at the start point, 1 at the end point
+    OverlayPoint Point; // where the tick crosses the line
+    OverlayPoint From, To;
+};
+
+// The strip outline's corners in drawing order: S + h·N, E + h·N, E − h·N, S − h·N.
+std::array<OverlayPoint, 4> OutlineCorners(const TMeasureParams& params);
+// HalfWidth + (width + height) / 10.
+float TickHalfLength(const TMeasureParams& params, int width, int height);
+// The tick at the wavelength on a display of the given size; none when LE equals LS.
+std::optional<WavelengthTick> TickSegment(const TMeasureParams& params, int width, int height,
+                                          float wavelength);
 
 // Draws the measurement line, the strip outline and the wavelength ticks into the bitmap.
 void DrawOverlay(Bitmap32& display, const TMeasureParams& params);
