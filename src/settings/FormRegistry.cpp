@@ -4,12 +4,14 @@
 
 namespace fm {
 
-FormRegistry& FormRegistry::Application() {
+FormRegistry& FormRegistry::Application()
+{
     static FormRegistry registry;
     return registry;
 }
 
-void FormRegistry::Register(QWidget* form) {
+void FormRegistry::Register(QWidget* form)
+{
     if (!form)
         return;
     std::erase_if(m_forms, [](const QPointer<QWidget>& f) { return f.isNull(); });
@@ -17,11 +19,13 @@ void FormRegistry::Register(QWidget* form) {
         m_forms.emplace_back(form);
 }
 
-void FormRegistry::Unregister(QWidget* form) {
+void FormRegistry::Unregister(QWidget* form)
+{
     std::erase_if(m_forms, [form](const QPointer<QWidget>& f) { return f.isNull() || f == form; });
 }
 
-std::vector<QWidget*> FormRegistry::Forms() const {
+std::vector<QWidget*> FormRegistry::Forms() const
+{
     std::vector<QWidget*> forms;
     for (const QPointer<QWidget>& form : m_forms)
         if (form)

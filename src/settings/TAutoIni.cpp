@@ -30,7 +30,8 @@ namespace {
 enum class Kind { Edit, CheckBox, RadioButton, RadioGroup, ScrollBar, SpinEdit, ComboBox };
 
 // Tested in this order; derived classes count as their base kind.
-std::optional<Kind> kindOf(const QObject* object) {
+std::optional<Kind> kindOf(const QObject* object)
+{
     if (qobject_cast<const QLineEdit*>(object))
         return Kind::Edit;
     if (qobject_cast<const QCheckBox*>(object))
@@ -48,14 +49,16 @@ std::optional<Kind> kindOf(const QObject* object) {
     return std::nullopt;
 }
 
-int32_t tagOf(const QObject* object) {
+int32_t tagOf(const QObject* object)
+{
     bool ok = false;
     const int tag = object->property("Tag").toInt(&ok);
     return ok ? tag : 0;
 }
 
 // The first `count` characters, never splitting a surrogate pair.
-QString leftCharacters(const QString& text, int count) {
+QString leftCharacters(const QString& text, int count)
+{
     qsizetype pos = 0;
     for (int n = 0; n < count && pos < text.size(); ++n)
         pos +=
@@ -63,25 +66,29 @@ QString leftCharacters(const QString& text, int count) {
     return text.left(pos);
 }
 
-bool isSeparator(QChar c) {
+bool isSeparator(QChar c)
+{
     return c == u'/' || c == u'\\' || c == u':';
 }
 
 // Length of the directory part, separator included; 0 for a bare name.
-qsizetype directoryLength(const QString& path) {
+qsizetype directoryLength(const QString& path)
+{
     for (qsizetype i = path.size(); i > 0; --i)
         if (isSeparator(path[i - 1]))
             return i;
     return 0;
 }
 
-QString withSlash(const QString& dir) {
+QString withSlash(const QString& dir)
+{
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
 // Running as root, access() reports most directories writable, also some that are not (procfs), so a
 // directory that passes is probed by creating a file in it.
-bool isWritableDirectory(const QString& dir) {
+bool isWritableDirectory(const QString& dir)
+{
     const QString d = dir.isEmpty() ? QStringLiteral(".") : dir;
     if (::access(QFile::encodeName(d).constData(), W_OK | X_OK) != 0)
         return false;
@@ -91,7 +98,8 @@ bool isWritableDirectory(const QString& dir) {
 
 // Windows matches file names without regard to case; here the exact name is tried first, then the first
 // file of the directory (in sorted order) whose name matches without regard to case.
-QString findFileIgnoringCase(const QString& path) {
+QString findFileIgnoringCase(const QString& path)
+{
     const QFileInfo info(path);
     if (info.isFile())
         return path;
@@ -105,7 +113,8 @@ QString findFileIgnoringCase(const QString& path) {
     return path;
 }
 
-void setRadioChecked(QRadioButton* button, bool checked) {
+void setRadioChecked(QRadioButton* button, bool checked)
+{
     if (checked || !button->isChecked()) {
         button->setChecked(checked);
         return;
@@ -127,29 +136,36 @@ void setRadioChecked(QRadioButton* button, bool checked) {
 } // namespace
 
 TAutoIni::TAutoIni(QObject* owner)
-    : QObject(owner), m_ownerForm(owner), m_formRegistry(&FormRegistry::Application()) {}
+    : QObject(owner), m_ownerForm(owner), m_formRegistry(&FormRegistry::Application())
+{
+}
 
-QString TAutoIni::ProgramFilePath() const {
+QString TAutoIni::ProgramFilePath() const
+{
     return m_programFilePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_programFilePath;
 }
 
-QString TAutoIni::ConfigDirectory() const {
+QString TAutoIni::ConfigDirectory() const
+{
     return m_configDirectory.isEmpty()
                ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                : m_configDirectory;
 }
 
-bool TAutoIni::NameSelected(const QString& name) const {
+bool TAutoIni::NameSelected(const QString& name) const
+{
     if (!m_selectByName)
         return true;
     return !m_nameSelection.isEmpty() && name.contains(m_nameSelection, Qt::CaseSensitive);
 }
 
-bool TAutoIni::TagSelected(int32_t tag) const {
+bool TAutoIni::TagSelected(int32_t tag) const
+{
     return !m_tagSelection || (m_tagFirstSelection <= tag && tag <= m_tagLastSelection);
 }
 
-bool TAutoIni::qualifies(const QObject* object) const {
+bool TAutoIni::qualifies(const QObject* object) const
+{
     const std::optional<Kind> kind = kindOf(object);
     if (!kind)
         return false;
@@ -174,7 +190,8 @@ bool TAutoIni::qualifies(const QObject* object) const {
 
 // Depth-first in creation order. A control's own children (the line edit of a spin box, the buttons of a
 // radio group) are parts of it, and a child window is a form of its own, so neither is entered.
-void TAutoIni::collectFrom(QObject* parent, const QString& section) {
+void TAutoIni::collectFrom(QObject* parent, const QString& section)
+{
     for (QObject* child : parent->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget && widget->isWindow())
@@ -193,7 +210,8 @@ void TAutoIni::collectFrom(QObject* parent, const QString& section) {
     }
 }
 
-void TAutoIni::CollectControls() {
+void TAutoIni::CollectControls()
+{
     if (!m_active)
         return;
     m_entries.clear();
@@ -218,7 +236,8 @@ void TAutoIni::CollectControls() {
 
 // The extension rule looks at the path as the store names it; the stand-in directories of this system
 // (configuration directory, fallback beside it) do not take part, so a name without a dot always gets ".ini".
-QString TAutoIni::resolve(bool forSave, QString* standInDirectory) const {
+QString TAutoIni::resolve(bool forSave, QString* standInDirectory) const
+{
     QString nominalPrefix;
     QString physicalPrefix;
     QString rest = m_iniFilename;
@@ -256,15 +275,18 @@ QString TAutoIni::resolve(bool forSave, QString* standInDirectory) const {
     return physicalPrefix + rest;
 }
 
-QString TAutoIni::SavePath() const {
+QString TAutoIni::SavePath() const
+{
     return resolve(true);
 }
 
-QString TAutoIni::LoadPath() const {
+QString TAutoIni::LoadPath() const
+{
     return findFileIgnoringCase(resolve(false));
 }
 
-void TAutoIni::Save() {
+void TAutoIni::Save()
+{
     if (!m_active)
         return;
     QString standIn;
@@ -275,13 +297,15 @@ void TAutoIni::Save() {
     SaveToFile(path);
 }
 
-void TAutoIni::Load() {
+void TAutoIni::Load()
+{
     if (!m_active)
         return;
     LoadFromFile(LoadPath());
 }
 
-void TAutoIni::SaveToFile(const QString& path) {
+void TAutoIni::SaveToFile(const QString& path)
+{
     if (!m_active)
         return;
     IniFile ini(path.toStdString());
@@ -309,7 +333,8 @@ void TAutoIni::SaveToFile(const QString& path) {
     ini.Flush();
 }
 
-void TAutoIni::LoadFromFile(const QString& path) {
+void TAutoIni::LoadFromFile(const QString& path)
+{
     if (!m_active || !QFileInfo(path).isFile())
         return;
     IniFile ini(path.toStdString());

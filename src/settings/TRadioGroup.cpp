@@ -10,7 +10,8 @@
 namespace fm {
 
 TRadioGroup::TRadioGroup(QWidget* parent)
-    : QGroupBox(parent), m_buttons(new QButtonGroup(this)), m_layout(new QVBoxLayout(this)) {
+    : QGroupBox(parent), m_buttons(new QButtonGroup(this)), m_layout(new QVBoxLayout(this))
+{
     m_buttons->setExclusive(true);
     connect(m_buttons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
@@ -18,7 +19,8 @@ TRadioGroup::TRadioGroup(QWidget* parent)
     });
 }
 
-void TRadioGroup::SetItems(const QStringList& items) {
+void TRadioGroup::SetItems(const QStringList& items)
+{
     const bool hadSelection = ItemIndex() >= 0;
     for (QAbstractButton* button : m_buttons->buttons()) {
         m_buttons->removeButton(button);
@@ -34,11 +36,13 @@ void TRadioGroup::SetItems(const QStringList& items) {
         emit itemIndexChanged(-1);
 }
 
-int TRadioGroup::ItemIndex() const {
+int TRadioGroup::ItemIndex() const
+{
     return m_buttons->checkedId();
 }
 
-void TRadioGroup::SetItemIndex(int index) {
+void TRadioGroup::SetItemIndex(int index)
+{
     const int count = static_cast<int>(m_items.size());
     index = std::clamp(index, -1, count - 1);
     const int old = ItemIndex();

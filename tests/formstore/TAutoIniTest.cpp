@@ -25,11 +25,13 @@
 #include <memory>
 #include <sys/resource.h>
 
-void PrintTo(const QString& text, std::ostream* out) {
+void PrintTo(const QString& text, std::ostream* out)
+{
     *out << '"' << text.toStdString() << '"';
 }
 
-std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv) {
+std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv)
+{
     return std::make_unique<QApplication>(argc, argv);
 }
 
@@ -52,7 +54,8 @@ struct TestForm {
     QComboBox* combo;
     QLineEdit* nested;
 
-    explicit TestForm(const QString& name = QStringLiteral("TestForm")) {
+    explicit TestForm(const QString& name = QStringLiteral("TestForm"))
+    {
         form->setObjectName(name);
         store = new TAutoIni(form.get());
         auto* panel = new QWidget(form.get());
@@ -78,7 +81,8 @@ struct TestForm {
         nested->setObjectName(QStringLiteral("EditNested"));
     }
 
-    template <typename W> static W* named(W* widget, const char* name, int tag) {
+    template <typename W> static W* named(W* widget, const char* name, int tag)
+    {
         widget->setObjectName(QString::fromLatin1(name));
         widget->setProperty("Tag", tag);
         return widget;
@@ -88,33 +92,38 @@ struct TestForm {
 const QStringList AllNames = {"EditA",      "CheckBoxA", "RadioA",    "RadioB",    "RadioGroupA",
                               "ScrollBarA", "SpinEditA", "ComboBoxA", "EditNested"};
 
-QStringList entryNames(const TAutoIni& store) {
+QStringList entryNames(const TAutoIni& store)
+{
     QStringList names;
     for (const TAutoIniEntry& entry : store.Entries())
         names << entry.Control->objectName();
     return names;
 }
 
-void writeFile(const QString& path, const QByteArray& text) {
+void writeFile(const QString& path, const QByteArray& text)
+{
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(text);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The non-empty lines of a file, whatever its line ends.
-QStringList fileLines(const QString& path) {
+QStringList fileLines(const QString& path)
+{
     return QString::fromUtf8(readFile(path))
         .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
 }
 
 class TAutoIniTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_dir.isValid());
         registry.Register(f.form.get());
         f.store->SetFormRegistry(&registry);
@@ -129,7 +138,8 @@ protected:
     TestForm f;
 };
 
-TEST_F(TAutoIniTest, StartsWithTheDocumentedSettings) {
+TEST_F(TAutoIniTest, StartsWithTheDocumentedSettings)
+{
     TAutoIni store(f.form.get());
     EXPECT_EQ(store.OwnerForm(), f.form.get());
     EXPECT_EQ(store.parent(), f.form.get());
@@ -148,7 +158,8 @@ TEST_F(TAutoIniTest, StartsWithTheDocumentedSettings) {
     EXPECT_EQ(store.EntryCount(), 0);
 }
 
-TEST_F(TAutoIniTest, CollectsNamedControlsDepthFirstInCreationOrder) {
+TEST_F(TAutoIniTest, CollectsNamedControlsDepthFirstInCreationOrder)
+{
     f.store->CollectControls();
     EXPECT_EQ(entryNames(*f.store), AllNames);
     for (const TAutoIniEntry& entry : f.store->Entries()) {
@@ -160,7 +171,8 @@ TEST_F(TAutoIniTest, CollectsNamedControlsDepthFirstInCreationOrder) {
     EXPECT_EQ(f.store->EntryCount(), AllNames.size());
 }
 
-TEST_F(TAutoIniTest, EachSwitchExcludesOnlyItsKind) {
+TEST_F(TAutoIniTest, EachSwitchExcludesOnlyItsKind)
+{
     const struct {
         void (TAutoIni::*setter)(bool);
         QStringList excluded;
@@ -186,7 +198,8 @@ TEST_F(TAutoIniTest, EachSwitchExcludesOnlyItsKind) {
     }
 }
 
-TEST_F(TAutoIniTest, NameAndTagFiltersSelectControls) {
+TEST_F(TAutoIniTest, NameAndTagFiltersSelectControls)
+{
     const struct {
         bool byName;
         QString selection;
@@ -223,7 +236,8 @@ TEST_F(TAutoIniTest, NameAndTagFiltersSelectControls) {
     }
 }
 
-TEST_F(TAutoIniTest, FormsComeFromTheRegistryOrUseActualForm) {
+TEST_F(TAutoIniTest, FormsComeFromTheRegistryOrUseActualForm)
+{
     TestForm second(QStringLiteral("SecondForm"));
     registry.Register(second.form.get());
     registry.Register(f.form.get()); // already registered: keeps its place
@@ -244,7 +258,8 @@ TEST_F(TAutoIniTest, FormsComeFromTheRegistryOrUseActualForm) {
     EXPECT_EQ(f.store->EntryCount(), AllNames.size());
 }
 
-TEST_F(TAutoIniTest, WithoutRegisteredFormsTopLevelWindowsAreTakenByName) {
+TEST_F(TAutoIniTest, WithoutRegisteredFormsTopLevelWindowsAreTakenByName)
+{
     TestForm b(QStringLiteral("BForm"));
     TestForm a(QStringLiteral("AForm"));
     FormRegistry empty;
@@ -257,7 +272,8 @@ TEST_F(TAutoIniTest, WithoutRegisteredFormsTopLevelWindowsAreTakenByName) {
     EXPECT_EQ(sections, (QStringList{"AForm", "BForm", "TestForm"}));
 }
 
-TEST_F(TAutoIniTest, SectionIsCutTo30CharactersAndSharedByFormsAgreeingInThem) {
+TEST_F(TAutoIniTest, SectionIsCutTo30CharactersAndSharedByFormsAgreeingInThem)
+{
     const QString prefix = QStringLiteral("Ä23456789012345678901234567890");
     TestForm one(prefix + QStringLiteral("One"));
     TestForm two(prefix + QStringLiteral("Two"));
@@ -280,7 +296,8 @@ TEST_F(TAutoIniTest, SectionIsCutTo30CharactersAndSharedByFormsAgreeingInThem) {
               (QStringList{"[" + prefix + "]", "EditA=one", "EditNested=", "EditTwo=two"}));
 }
 
-TEST_F(TAutoIniTest, WritesEachKindInEntryOrderAndReadsItBack) {
+TEST_F(TAutoIniTest, WritesEachKindInEntryOrderAndReadsItBack)
+{
     f.edit->setText(QStringLiteral(" text = with ; signs "));
     f.check->setChecked(true);
     f.radioB->setChecked(true);
@@ -317,7 +334,8 @@ TEST_F(TAutoIniTest, WritesEachKindInEntryOrderAndReadsItBack) {
     EXPECT_EQ(f.edit->text(), QStringLiteral("text = with ; signs"));
 }
 
-TEST_F(TAutoIniTest, KeyIsTheControlsNameAtTheTimeOfWriting) {
+TEST_F(TAutoIniTest, KeyIsTheControlsNameAtTheTimeOfWriting)
+{
     f.store->SetTagSelection(true);
     f.store->SetTagFirstSelection(1);
     f.store->SetTagLastSelection(1);
@@ -327,7 +345,8 @@ TEST_F(TAutoIniTest, KeyIsTheControlsNameAtTheTimeOfWriting) {
     EXPECT_EQ(fileLines(path("renamed.ini")), (QStringList{"[TestForm]", "Renamed=start"}));
 }
 
-TEST_F(TAutoIniTest, WritingKeepsOtherSectionsAndKeys) {
+TEST_F(TAutoIniTest, WritingKeepsOtherSectionsAndKeys)
+{
     writeFile(path("keep.ini"), "[Other]\r\nA=1\r\n[TestForm]\r\nForeign=9\r\nEditA=old\r\n");
     f.store->SetTagSelection(true);
     f.store->SetTagFirstSelection(1);
@@ -338,7 +357,8 @@ TEST_F(TAutoIniTest, WritingKeepsOtherSectionsAndKeys) {
               (QStringList{"[Other]", "A=1", "[TestForm]", "Foreign=9", "EditA=start"}));
 }
 
-TEST_F(TAutoIniTest, MissingSectionOrKeysGiveEachKindsDefaultWithinItsRange) {
+TEST_F(TAutoIniTest, MissingSectionOrKeysGiveEachKindsDefaultWithinItsRange)
+{
     const struct {
         const char* name;
         QByteArray text;
@@ -368,7 +388,8 @@ TEST_F(TAutoIniTest, MissingSectionOrKeysGiveEachKindsDefaultWithinItsRange) {
     }
 }
 
-TEST_F(TAutoIniTest, ValuesAreKeptWithinEachControlsRange) {
+TEST_F(TAutoIniTest, ValuesAreKeptWithinEachControlsRange)
+{
     const struct {
         const char* key;
         const char* value;
@@ -394,7 +415,8 @@ TEST_F(TAutoIniTest, ValuesAreKeptWithinEachControlsRange) {
     }
 }
 
-TEST_F(TAutoIniTest, SpinEditWithEqualBoundsTakesAnyValue) {
+TEST_F(TAutoIniTest, SpinEditWithEqualBoundsTakesAnyValue)
+{
     f.spin->setRange(3, 3);
     f.store->CollectControls();
     writeFile(path("spin.ini"), "[TestForm]\nSpinEditA=-123456\n");
@@ -402,7 +424,8 @@ TEST_F(TAutoIniTest, SpinEditWithEqualBoundsTakesAnyValue) {
     EXPECT_EQ(f.spin->value(), -123456);
 }
 
-TEST_F(TAutoIniTest, InvalidIntegerAndFlagTextsGiveTheDefault) {
+TEST_F(TAutoIniTest, InvalidIntegerAndFlagTextsGiveTheDefault)
+{
     const struct {
         QByteArray text;
         int expected; // 0 is the default
@@ -449,14 +472,16 @@ TEST_F(TAutoIniTest, InvalidIntegerAndFlagTextsGiveTheDefault) {
     }
 }
 
-TEST_F(TAutoIniTest, EmptyValueEmptiesAnEdit) {
+TEST_F(TAutoIniTest, EmptyValueEmptiesAnEdit)
+{
     writeFile(path("empty.ini"), "[TestForm]\nEditA=\n");
     f.store->CollectControls();
     f.store->LoadFromFile(path("empty.ini"));
     EXPECT_EQ(f.edit->text(), QString());
 }
 
-TEST_F(TAutoIniTest, CheckBoxFiresOnlyInTheLoadThatChangesIt) {
+TEST_F(TAutoIniTest, CheckBoxFiresOnlyInTheLoadThatChangesIt)
+{
     writeFile(path("check.ini"), "[TestForm]\nCheckBoxA=1\n");
     f.store->CollectControls();
     QSignalSpy toggled(f.check, &QCheckBox::toggled);
@@ -467,7 +492,8 @@ TEST_F(TAutoIniTest, CheckBoxFiresOnlyInTheLoadThatChangesIt) {
     EXPECT_TRUE(f.check->isChecked());
 }
 
-TEST_F(TAutoIniTest, CheckingARadioButtonClearsItsSiblings) {
+TEST_F(TAutoIniTest, CheckingARadioButtonClearsItsSiblings)
+{
     const struct {
         QByteArray text;
         bool before; // RadioA checked before loading, else RadioB
@@ -493,7 +519,8 @@ TEST_F(TAutoIniTest, CheckingARadioButtonClearsItsSiblings) {
     EXPECT_FALSE(f.radioA->isChecked());
 }
 
-TEST_F(TAutoIniTest, InactiveStoreLeavesTableFileAndControlsAlone) {
+TEST_F(TAutoIniTest, InactiveStoreLeavesTableFileAndControlsAlone)
+{
     f.store->CollectControls();
     QDir().mkpath(path("config"));
     writeFile(path("config/Store.ini"), "[TestForm]\nEditA=from file\n");
@@ -518,7 +545,8 @@ TEST_F(TAutoIniTest, InactiveStoreLeavesTableFileAndControlsAlone) {
     EXPECT_EQ(f.edit->text(), QStringLiteral("from file"));
 }
 
-TEST_F(TAutoIniTest, NoFileOrADirectoryChangesNothing) {
+TEST_F(TAutoIniTest, NoFileOrADirectoryChangesNothing)
+{
     f.store->CollectControls();
     QDir().mkpath(path("dir.ini"));
     for (const QString& p : {path("missing.ini"), path("dir.ini")}) {
@@ -530,7 +558,8 @@ TEST_F(TAutoIniTest, NoFileOrADirectoryChangesNothing) {
     EXPECT_EQ(f.edit->text(), QStringLiteral("start"));
 }
 
-TEST_F(TAutoIniTest, ControlsDestroyedAfterCollectingArePassedOver) {
+TEST_F(TAutoIniTest, ControlsDestroyedAfterCollectingArePassedOver)
+{
     f.store->CollectControls();
     delete f.check;
     f.store->SaveToFile(path("gone.ini"));
@@ -539,7 +568,8 @@ TEST_F(TAutoIniTest, ControlsDestroyedAfterCollectingArePassedOver) {
     EXPECT_EQ(f.edit->text(), QStringLiteral("start"));
 }
 
-TEST_F(TAutoIniTest, PathsFollowTheLocationAndTheExtensionRule) {
+TEST_F(TAutoIniTest, PathsFollowTheLocationAndTheExtensionRule)
+{
     const QString config = path("config") + "/";
     const QString app = path("app") + "/";
     QDir().mkpath(app);
@@ -572,7 +602,8 @@ TEST_F(TAutoIniTest, PathsFollowTheLocationAndTheExtensionRule) {
     }
 }
 
-TEST_F(TAutoIniTest, SaveCreatesTheConfigurationDirectoryAndLoadReadsItBack) {
+TEST_F(TAutoIniTest, SaveCreatesTheConfigurationDirectoryAndLoadReadsItBack)
+{
     f.store->CollectControls();
     f.store->SetIniFilename(QStringLiteral("Store"));
     f.store->Save();
@@ -582,7 +613,8 @@ TEST_F(TAutoIniTest, SaveCreatesTheConfigurationDirectoryAndLoadReadsItBack) {
     EXPECT_EQ(f.edit->text(), QStringLiteral("start"));
 }
 
-TEST_F(TAutoIniTest, LoadFindsTheFileWithoutRegardToCase) {
+TEST_F(TAutoIniTest, LoadFindsTheFileWithoutRegardToCase)
+{
     QDir().mkpath(path("config/store.ini")); // a directory never counts
     writeFile(path("config/STORE.INI"), "[TestForm]\nEditA=upper\n");
     writeFile(path("config/Store.INI"), "[TestForm]\nEditA=mixed\n");
@@ -599,7 +631,8 @@ TEST_F(TAutoIniTest, LoadFindsTheFileWithoutRegardToCase) {
     EXPECT_EQ(f.edit->text(), QStringLiteral("exact"));
 }
 
-TEST_F(TAutoIniTest, UnwritableProgramDirectoryFallsBackToTheConfigurationDirectory) {
+TEST_F(TAutoIniTest, UnwritableProgramDirectoryFallsBackToTheConfigurationDirectory)
+{
     // Running as root, permissions do not stop writing, but procfs takes no new files.
     if (!QFileInfo(QStringLiteral("/proc/self")).exists())
         GTEST_SKIP() << "no /proc to stand for a read-only program directory";
@@ -618,7 +651,8 @@ TEST_F(TAutoIniTest, UnwritableProgramDirectoryFallsBackToTheConfigurationDirect
     EXPECT_EQ(f.edit->text(), QStringLiteral("start"));
 }
 
-TEST_F(TAutoIniTest, UnwritableFileReportsTheErrorWithItsPath) {
+TEST_F(TAutoIniTest, UnwritableFileReportsTheErrorWithItsPath)
+{
     writeFile(path("plain"), "not a directory");
     const QString target = path("plain/Conf.ini");
     f.store->CollectControls();
@@ -635,14 +669,16 @@ TEST_F(TAutoIniTest, UnwritableFileReportsTheErrorWithItsPath) {
 // Limits the size of files this process may write, so a write fails also for root.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
         getrlimit(RLIMIT_FSIZE, &m_old);
         m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limited = m_old;
         limited.rlim_cur = bytes;
         m_ok = setrlimit(RLIMIT_FSIZE, &limited) == 0;
     }
-    ~FileSizeLimit() {
+    ~FileSizeLimit()
+    {
         setrlimit(RLIMIT_FSIZE, &m_old);
         std::signal(SIGXFSZ, m_oldHandler);
     }
@@ -654,7 +690,8 @@ private:
     bool m_ok = false;
 };
 
-TEST_F(TAutoIniTest, FailedSaveLeavesThePreviousFileWhole) {
+TEST_F(TAutoIniTest, FailedSaveLeavesThePreviousFileWhole)
+{
     f.store->CollectControls();
     f.store->SaveToFile(path("whole.ini"));
     const QByteArray before = readFile(path("whole.ini"));

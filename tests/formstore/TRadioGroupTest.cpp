@@ -8,14 +8,16 @@
 
 #include <memory>
 
-std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv) {
+std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv)
+{
     return std::make_unique<QApplication>(argc, argv);
 }
 
 namespace fm {
 namespace {
 
-TEST(TRadioGroupTest, ItemIndexStaysBetweenNoneAndTheLastItem) {
+TEST(TRadioGroupTest, ItemIndexStaysBetweenNoneAndTheLastItem)
+{
     TRadioGroup group;
     group.SetItems({"a", "b", "c"});
     EXPECT_EQ(group.ItemIndex(), -1);
@@ -37,7 +39,8 @@ TEST(TRadioGroupTest, ItemIndexStaysBetweenNoneAndTheLastItem) {
     EXPECT_EQ(empty.ItemIndex(), -1);
 }
 
-TEST(TRadioGroupTest, ReportsEachChangeOfSelectionOnce) {
+TEST(TRadioGroupTest, ReportsEachChangeOfSelectionOnce)
+{
     TRadioGroup group;
     group.SetItems({"a", "b"});
     QSignalSpy changed(&group, &TRadioGroup::itemIndexChanged);
@@ -53,7 +56,8 @@ TEST(TRadioGroupTest, ReportsEachChangeOfSelectionOnce) {
     EXPECT_EQ(group.ItemIndex(), -1);
 }
 
-TEST(TRadioGroupTest, NewItemsStartWithoutSelection) {
+TEST(TRadioGroupTest, NewItemsStartWithoutSelection)
+{
     TRadioGroup group;
     group.SetItems({"a", "b"});
     group.SetItemIndex(1);
