@@ -13,6 +13,8 @@
 #include "measure/TMeasureParams.h"
 #include "measure/ViewMapping.h"
 #include "picture/DecodePicture.h"
+#include "settings/FormRegistry.h"
+#include "settings/TAutoIni.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -89,6 +91,7 @@ TFormMain::TFormMain(FormMainServices services, QWidget* parent) : QWidget(paren
     setAcceptDrops(true);
     move(334, 27);
     resize(821, 664);
+    FormRegistry::Application().Register(this);
 
     createComponents();
     setTabOrder();
@@ -97,7 +100,10 @@ TFormMain::TFormMain(FormMainServices services, QWidget* parent) : QWidget(paren
     RunHandler([this] { FormCreate(); });
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    FormRegistry::Application().Unregister(this);
+}
 
 QLabel* TFormMain::createLabel(const char* name, int left, int top, const QString& caption)
 {
@@ -193,6 +199,16 @@ void TFormMain::createComponents()
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    AutoIni1 = new TAutoIni(this);
+    AutoIni1->setObjectName(QStringLiteral("AutoIni1"));
+    AutoIni1->SetIniFilename(QStringLiteral("Farbmesser.ini"));
+    AutoIni1->SetFileLocation(TStoreWhere::ApplicationDir);
+    if (!m_services.programFilePath.isEmpty())
+        AutoIni1->SetProgramFilePath(m_services.programFilePath);
+    if (!m_services.configDirectory.isEmpty())
+        AutoIni1->SetConfigDirectory(m_services.configDirectory);
+    // A restored check box runs its handler inside the load; its error ends the load there.
+    AutoIni1->SetAfterValueSet([this] { rethrowPendingError(); });
     XPManifest1 = new QObject(this);
     XPManifest1->setObjectName(QStringLiteral("XPManifest1"));
     OpenDialogConfig = createConfigDialog(this, "OpenDialogConfig", QFileDialog::AcceptOpen);
@@ -329,7 +345,8 @@ void TFormMain::UpdateSpectrum(bool recalculate)
 
 void TFormMain::FormCreate()
 {
-    // Restoring the settings comes here.
+    AutoIni1->CollectControls();
+    AutoIni1->Load();
     Image322->SetLinearResampling(false);
     Image322->Bitmap().SetPenColor(OverlayColor);
     showLabelFileName();
@@ -341,11 +358,12 @@ void TFormMain::FormCreate()
 
 void TFormMain::FormClose()
 {
-    // Saving the settings comes here.
+    AutoIni1->Save();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // A failed save is shown, and the window closes anyway: the user is never trapped in it.
     RunHandler([this] { FormClose(); });
     event->accept();
 }
@@ -463,13 +481,39 @@ void TFormMain::CheckBoxRefClick()
     UpdateSpectrum(true);
 }
 
+template <typename Operation> void TFormMain::withConfigFile(const QString& path, Operation&& operation)
+{
+    const QString remembered = AutoIni1->IniFilename();
+    struct Restore {
+        TAutoIni* store;
+        QString name;
+        ~Restore()
+        {
+            store->SetIniFilename(name);
+            store->SetFileLocation(TStoreWhere::ApplicationDir);
+        }
+    } restore{AutoIni1, remembered};
+    AutoIni1->SetFileLocation(TStoreWhere::UserSelect);
+    AutoIni1->SetIniFilename(path);
+    operation();
+}
+
 void TFormMain::ButtonLoadConfigClick()
 {
-    // The configuration commands come with the settings store.
+    const QString path = m_services.dialogs->Execute(*OpenDialogConfig);
+    if (path.isEmpty())
+        return;
+    withConfigFile(path, [this] { AutoIni1->Load(); });
+    UpdateSpectrum(true);
 }
 
 void TFormMain::ButtonSaveConfigClick()
 {
+    const QString path = m_services.dialogs->Execute(*SaveDialogConfig);
+    if (path.isEmpty())
+        return;
+    withConfigFile(path, [this] { AutoIni1->Save(); });
+    UpdateSpectrum(true);
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event)

@@ -22,12 +22,15 @@ class FileDialogs;
 class SpectrumChart;
 class TImage32View;
 class TPictureHolder;
+class TAutoIni;
 class TSourceHolder;
 
 // What the window needs from outside; tests replace the error box and the dialogs.
 struct FormMainServices {
     std::shared_ptr<ErrorBox> errorBox;   // null: the modal message box
     std::shared_ptr<FileDialogs> dialogs; // null: the modal file dialogs
+    QString programFilePath;              // empty: the running program's file
+    QString configDirectory;              // empty: the user's configuration directory
 };
 
 class TFormMain : public QWidget {
@@ -70,6 +73,7 @@ public:
     QCheckBox* CheckBoxRef = nullptr;
     QLineEdit* EditLim = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
+    TAutoIni* AutoIni1 = nullptr;
     QObject* XPManifest1 = nullptr;
     QFileDialog* OpenDialogConfig = nullptr;
     QFileDialog* SaveDialogConfig = nullptr;
@@ -120,6 +124,7 @@ private:
     void layoutComponents();
     void setCheckBoxRef(bool checked);
     void showLabelFileName();
+    template <typename Operation> void withConfigFile(const QString& path, Operation&& operation);
     void reportError(std::exception_ptr error);
     void rethrowPendingError();
 

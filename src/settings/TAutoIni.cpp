@@ -367,6 +367,9 @@ void TAutoIni::LoadFromFile(const QString& path)
             const int32_t index = ini.ReadInteger(section, key, defaultIndex);
             comboBox->setCurrentIndex(index >= 0 && index < comboBox->count() ? index : -1);
         }
+        // A handler fired by the setter may have failed; the owner's hook rethrows that and ends the load.
+        if (m_afterValueSet)
+            m_afterValueSet();
     }
 }
 

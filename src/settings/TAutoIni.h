@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace fm {
@@ -65,6 +66,9 @@ public:
     QString ConfigDirectory() const;
     void SetConfigDirectory(const QString& path) { m_configDirectory = path; }
     void SetFormRegistry(FormRegistry* registry) { m_formRegistry = registry; }
+    // Runs after each value that a load sets into a control; an exception from it ends the load there,
+    // as an exception from the control's own handler would.
+    void SetAfterValueSet(std::function<void()> hook) { m_afterValueSet = std::move(hook); }
 
     void CollectControls();
     // Throws UserError "In <path> kann nicht geschrieben werden" when the file cannot be written.
@@ -109,6 +113,7 @@ private:
     QString m_programFilePath;
     QString m_configDirectory;
     FormRegistry* m_formRegistry;
+    std::function<void()> m_afterValueSet;
 };
 
 } // namespace fm
