@@ -1,0 +1,181 @@
+#include "picture/DecodePicture.h"
+
+#include "common/UserError.h"
+#include "picture/Metafile.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fm {
+
+namespace {
+
+constexpr qint64 kMaxPictureBytes = qint64(1) << 31;
+constexpr int kAllocationLimitMegabytes = 2048;
+
+// The reason in the user's language, as the system would give it in a German Windows.
+QString ReasonText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Zugriff verweigert");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Zu viele offene Dateien");
+    case EIO:
+        return QStringLiteral("E/A-Gerätefehler");
+    case ENOMEM:
+        return QStringLiteral("Nicht genügend Speicher verfügbar");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("Die Datei wird von einem anderen Prozess verwendet");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+[[noreturn]] void ThrowCannotOpen(const QString& fileName, const QString& reason)
+{
+    throw UserError(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2").arg(fileName, reason).toStdString());
+}
+
+[[noreturn]] void ThrowTooLarge(const QString& fileName, QSize size)
+{
+    throw UserError(QStringLiteral("Das Bild %1 ist zu groß (%2 × %3 Pixel).")
+                        .arg(fileName)
+                        .arg(size.width())
+                        .arg(size.height())
+                        .toStdString());
+}
+
+bool IsOtherThanFile(const QByteArray& path)
+{
+    struct stat status {};
+    return ::stat(path.constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// Opens a regular file for reading. False when the name gives no file (missing, a folder, a device, pipe
+// or socket); throws when the file exists but cannot be opened.
+bool OpenPictureFile(const QString& fileName, QFile& file)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    if (path.isEmpty())
+        return false;
+    // Non-blocking, so that a named pipe does not wait for a writer.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG || IsOtherThanFile(path))
+            return false;
+        ThrowCannotOpen(fileName, ReasonText(error));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ThrowCannotOpen(fileName, file.errorString());
+    }
+    return true;
+}
+
+// Qt refuses images above 256 MB by default; a 100-megapixel photo needs more. Our own size check comes
+// first, so the limit only guards handlers that cannot tell the size in advance.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int megabytes) : m_previous(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(m_previous); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int m_previous;
+};
+
+// out = premultiplied channel + (255 - alpha): the pixel drawn over white.
+void BlendOverWhite(QImage& image)
+{
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixel = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 cover = 255 - (pixel[x] >> 24);
+            pixel[x] = (pixel[x] + cover * 0x010101u) | 0xFF000000u;
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
+QImage DecodeRaster(QFile& file, const QString& fileName)
+{
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > kMaxPictureBytes)
+        ThrowTooLarge(fileName, size);
+
+    QImage image;
+    {
+        AllocationLimit limit(kAllocationLimitMegabytes);
+        if (!reader.read(&image) || image.isNull())
+            return {};
+    }
+    // Decoders hand most opaque pictures over as RGB32 already (JPEG always), so this is usually free.
+    if (image.hasAlphaChannel())
+        BlendOverWhite(image);
+    else
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
+
+} // namespace
+
+QImage DecodePicture(const QString& fileName)
+{
+    QFile file;
+    if (!OpenPictureFile(fileName, file))
+        return {};
+    if (!IsMetafileName(fileName))
+        return DecodeRaster(file, fileName);
+
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        ThrowCannotOpen(fileName, file.errorString());
+    return RenderMetafile(data);
+}
+
+void FillBitmap(const QImage& picture, Bitmap32& bitmap)
+{
+    if (picture.isNull()) {
+        bitmap.SetSize(0, 0);
+        return;
+    }
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb.width();
+    bitmap.SetSize(width, rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        uint32_t* row = bitmap.Bits() + static_cast<size_t>(y) * width;
+        std::memcpy(row, rgb.constScanLine(y), static_cast<size_t>(width) * sizeof(uint32_t));
+        for (int x = 0; x < width; ++x)
+            row[x] |= 0xFF000000u;
+    }
+}
+
+} // namespace fm

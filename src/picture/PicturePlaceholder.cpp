@@ -1,3 +1,0 @@
-namespace fm {
-int PicturePlaceholder() { return 0; }
-}
