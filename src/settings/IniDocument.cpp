@@ -43,7 +43,10 @@ ParsedLine parseLine(std::string_view text)
     return parsed;
 }
 
-std::string foldedFileName(std::string_view name) { return ini::foldedAscii(ini::decodeLenient(ini::cutAtNul(name))); }
+std::string foldedFileName(std::string_view name)
+{
+    return ini::foldedAscii(ini::decodeLenient(ini::cutAtNul(name)));
+}
 
 std::string foldedCallerName(std::string_view name)
 {
@@ -91,8 +94,12 @@ IniDocument::IniDocument(std::string_view fileBytes)
         text.remove_prefix(3);
     }
 
-    constexpr std::string_view breaks = "\r\n";
-    if (const std::size_t first = text.find_first_of(breaks); first != std::string_view::npos) {
+    const auto findLineBreak = [&text](std::size_t from) {
+        while (from < text.size() && text[from] != '\r' && text[from] != '\n')
+            ++from;
+        return from < text.size() ? from : std::string_view::npos;
+    };
+    if (const std::size_t first = findLineBreak(0); first != std::string_view::npos) {
         if (text[first] == '\n')
             m_lineEnd = LineEnd::Lf;
         else
@@ -102,7 +109,7 @@ IniDocument::IniDocument(std::string_view fileBytes)
     std::size_t pos = 0;
     while (pos < text.size()) {
         Line line;
-        const std::size_t lineBreak = text.find_first_of(breaks, pos);
+        const std::size_t lineBreak = findLineBreak(pos);
         if (lineBreak == std::string_view::npos) {
             line.text = text.substr(pos);
             pos = text.size();
@@ -197,7 +204,8 @@ bool IniDocument::write(std::string_view section, std::string_view key, std::str
     const std::string foldedKey = ini::foldedAscii(keyName);
     // A key holding "=" reads back under another name; the index must then follow the text.
     const ParsedLine parsed = parseLine(keyLine.text);
-    const bool readsBackAsKey = parsed.kind == ParsedLine::Kind::Entry && foldedFileName(parsed.name) == foldedKey;
+    const bool readsBackAsKey =
+        parsed.kind == ParsedLine::Kind::Entry && foldedFileName(parsed.name) == foldedKey;
 
     if (const auto entry = keys.find(foldedKey); entry != keys.end()) {
         target.lines[entry->second].text = std::move(keyLine.text);
@@ -225,7 +233,7 @@ void IniDocument::terminateLastLine()
 {
     for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
         Line* last = !section->lines.empty() ? &section->lines.back()
-                                              : (section->hasHeader ? &section->header : nullptr);
+                                             : (section->hasHeader ? &section->header : nullptr);
         if (last) {
             if (last->end == LineEnd::None)
                 last->end = m_lineEnd;

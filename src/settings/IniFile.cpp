@@ -27,7 +27,8 @@ void IniFile::EnsureLoaded() const
     }
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const
 {
     EnsureLoaded();
     std::optional<std::string> value = m_document.read(section, key);

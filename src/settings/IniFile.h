@@ -21,7 +21,8 @@ public:
 
     // Texts are UTF-8. Section and key names match without regard to (ASCII) case. Names and values are
     // written up to their first CR, LF or NUL, which would otherwise end the line early.
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;

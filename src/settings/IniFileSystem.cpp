@@ -16,9 +16,9 @@ namespace {
 std::string uniqueSuffix()
 {
     static std::atomic<std::uint64_t> counter{0};
-    std::uint64_t x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                      (static_cast<std::uint64_t>(::getpid()) << 40) ^
-                      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+    std::uint64_t x =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
     x ^= x >> 33;
     x *= 0xFF51AFD7ED558CCDULL;
     x ^= x >> 33;
@@ -89,7 +89,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes)
     }
 
     const std::size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
     if (name.empty())
         return false;
@@ -102,8 +103,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes)
     if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
         return false;
 
-    const std::string prefix = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + '.' +
-                               name.substr(0, 200) + '.';
+    const std::string prefix =
+        target.substr(0, slash == std::string::npos ? 0 : slash + 1) + '.' + name.substr(0, 200) + '.';
     const mode_t mode = exists ? (old.st_mode & 0777) : 0666;
     std::string temp;
     int fd = -1;
@@ -135,7 +136,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes)
     if (closeResult != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
         return fail();
 
-    // The new file is in place; a directory that cannot be synced (some file systems) changes nothing about that.
+    // The new file is in place; a directory that cannot be synced (some file systems) changes nothing about
+    // that.
     const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd >= 0) {
         ::fsync(directoryFd);

@@ -15,7 +15,10 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence starting at text[pos], or 0 when there is none
 // (no overlong forms, no surrogates, nothing above U+10FFFF).
@@ -110,6 +113,17 @@ std::string decodeLenient(std::string_view bytes, std::size_t maxChars)
     out.reserve(std::min(bytes.size(), maxChars) + 8);
     std::size_t pos = 0;
     for (std::size_t count = 0; pos < bytes.size() && count < maxChars; ++count) {
+        // Runs of ASCII, most of any INI file, are copied as they are.
+        std::size_t run = pos;
+        const std::size_t runEnd = pos + std::min(bytes.size() - pos, maxChars - count);
+        while (run < runEnd && static_cast<unsigned char>(bytes[run]) < 0x80)
+            ++run;
+        if (run > pos) {
+            out.append(bytes.substr(pos, run - pos));
+            count += run - pos - 1;
+            pos = run;
+            continue;
+        }
         const std::size_t length = utf8SequenceLength(bytes, pos);
         if (length > 0) {
             out.append(bytes.substr(pos, length));
@@ -177,14 +191,13 @@ std::string utf8ToUtf16Le(std::string_view text)
     return out;
 }
 
-std::string foldedAscii(std::string_view text)
+std::string foldedAscii(std::string text)
 {
-    std::string out(text);
-    for (char& c : out) {
+    for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    return out;
+    return text;
 }
 
 } // namespace fm::ini

@@ -21,14 +21,16 @@ std::string_view cutAtNul(std::string_view text);
 
 // Decodes bytes to UTF-8: valid UTF-8 sequences stay, every other byte is read as Windows-1252.
 // Stops after maxChars decoded characters, never inside a sequence.
-std::string decodeLenient(std::string_view bytes, std::size_t maxChars = std::numeric_limits<std::size_t>::max());
+std::string decodeLenient(std::string_view bytes,
+                          std::size_t maxChars = std::numeric_limits<std::size_t>::max());
 
-// UTF-16LE (without byte-order mark) to UTF-8; an unpaired surrogate becomes U+FFFD, an odd last byte is dropped.
+// UTF-16LE (without byte-order mark) to UTF-8; an unpaired surrogate becomes U+FFFD, an odd last byte is
+// dropped.
 std::string utf16LeToUtf8(std::string_view bytes);
 // UTF-8 to UTF-16LE (without byte-order mark); expects valid UTF-8, anything else is decoded leniently first.
 std::string utf8ToUtf16Le(std::string_view text);
 
 // ASCII letters to lower case, everything else unchanged: names match without regard to ASCII case only.
-std::string foldedAscii(std::string_view text);
+std::string foldedAscii(std::string text);
 
 } // namespace fm::ini
