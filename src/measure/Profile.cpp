@@ -10,6 +10,7 @@ namespace fm {
 namespace {
 
 // 255 * (i / 255)^1.6 rounded half to even; no entry lies within 0.0008 of a tie.
+// clang-format off
 constexpr std::array<uint8_t, 256> kInterpolationWeights = {
       0,   0,   0,   0,   0,   0,   1,   1,   1,   1,   1,   2,   2,   2,   2,   3,
       3,   3,   4,   4,   4,   5,   5,   5,   6,   6,   7,   7,   7,   8,   8,   9,
@@ -28,6 +29,7 @@ constexpr std::array<uint8_t, 256> kInterpolationWeights = {
     207, 209, 210, 212, 213, 215, 216, 218, 219, 221, 222, 224, 225, 227, 228, 230,
     231, 233, 235, 236, 238, 239, 241, 242, 244, 245, 247, 249, 250, 252, 253, 255,
 };
+// clang-format on
 
 constexpr uint64_t kLaneMask = 0x00FF00FF00FF00FFull;
 
@@ -130,8 +132,8 @@ uint32_t SampleAt(const Bitmap32& bitmap, float x, float y)
     return Sampler(bitmap).at(x, y);
 }
 
-void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative, const Series& reference,
-                    ProfileSeries& out)
+void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
+                    const Series& reference, ProfileSeries& out)
 {
     const int64_t n = params.StepCount;
     const int64_t h = params.HalfWidth;

@@ -25,8 +25,8 @@ struct ProfileSeries {
 
 // Clears and refills the four series from samples of the bitmap along the line (absolute mode), or only
 // All against the reference (relative mode). Throws UserError when the work would be unreasonable.
-void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative, const Series& reference,
-                    ProfileSeries& out);
+void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
+                    const Series& reference, ProfileSeries& out);
 
 // The value-axis maximum for the weighted curve: its largest y times 1.05.
 // Throws UserError "Der Maximalwert einer Achse muss >= Minimum sein" when that is below 0.

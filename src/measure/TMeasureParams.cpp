@@ -68,7 +68,8 @@ void DeriveGeometry(TMeasureParams& params)
         throw UserError("Die Messlinie ist zu lang.");
     const long double halfWidth = std::nearbyint(static_cast<long double>(params.Width) / 2);
     if (!fitsInt32(halfWidth))
-        throw UserError(halfWidth < 0 ? "Die Streifenbreite ist zu klein." : "Die Streifenbreite ist zu groß.");
+        throw UserError(halfWidth < 0 ? "Die Streifenbreite ist zu klein."
+                                      : "Die Streifenbreite ist zu groß.");
 
     params.LineLength = lineLength;
     params.NormalX = normalX;

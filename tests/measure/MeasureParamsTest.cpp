@@ -45,9 +45,9 @@ TEST(MeasureParamsTest, RoundToSingleRoundsToNearestAndRejectsOverflow)
     EXPECT_EQ(fm::RoundToSingle(static_cast<long double>(FLT_MAX) + halfUlp * 0.99L), FLT_MAX);
     EXPECT_EQ(fm::RoundToSingle(-static_cast<long double>(FLT_MAX) - halfUlp * 0.99L), -FLT_MAX);
     // An odd significand ties away to infinity.
-    for (long double overflowing : {static_cast<long double>(FLT_MAX) + halfUlp, 1e39L, -1e39L,
-                                    std::numeric_limits<long double>::infinity(),
-                                    -std::numeric_limits<long double>::infinity()})
+    for (long double overflowing :
+         {static_cast<long double>(FLT_MAX) + halfUlp, 1e39L, -1e39L,
+          std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity()})
         EXPECT_EQ(thrownMessage([&] { fm::RoundToSingle(overflowing); }), "Gleitkommaüberlauf");
 }
 
@@ -94,8 +94,9 @@ TEST(MeasureParamsTest, StepCountRoundsLengthPlusHalfToEven)
     const struct {
         float length;
         int32_t steps;
-    } cases[] = {{400, 400}, {401, 402}, {2, 2}, {1, 2}, {0.3f, 1}, {0, 2}, {412.5f, 413}, {1.4e-45f, 1},
-                 {2147483520.0f, 2147483520}};
+    } cases[] = {{400, 400},    {401, 402},    {2, 2},
+                 {1, 2},        {0.3f, 1},     {0, 2},
+                 {412.5f, 413}, {1.4e-45f, 1}, {2147483520.0f, 2147483520}};
     for (const auto& c : cases)
         EXPECT_EQ(horizontalLine(c.length).StepCount, c.steps) << "length " << c.length;
 }
@@ -105,8 +106,19 @@ TEST(MeasureParamsTest, HalfWidthRoundsHalfToEven)
     const struct {
         float width;
         int32_t half;
-    } cases[] = {{0, 0},  {1, 0},   {2, 1},   {3, 2},  {5, 2},  {7, 4},  {50, 25}, {-1, 0}, {-2, -1},
-                 {-3, -2}, {2.6f, 1}, {4294967040.0f, 2147483520}, {-4294967296.0f, std::numeric_limits<int32_t>::min()}};
+    } cases[] = {{0, 0},
+                 {1, 0},
+                 {2, 1},
+                 {3, 2},
+                 {5, 2},
+                 {7, 4},
+                 {50, 25},
+                 {-1, 0},
+                 {-2, -1},
+                 {-3, -2},
+                 {2.6f, 1},
+                 {4294967040.0f, 2147483520},
+                 {-4294967296.0f, std::numeric_limits<int32_t>::min()}};
     for (const auto& c : cases)
         EXPECT_EQ(horizontalLine(10, c.width).HalfWidth, c.half) << "width " << c.width;
 }
@@ -117,7 +129,7 @@ TEST(MeasureParamsTest, NormalIsTheDirectionTurnedAQuarter)
         float xs, ys, xe, ye;
         float normalX, normalY, length;
     } cases[] = {
-        {0, 0, 10, 0, 0, -1, 10},   // left to right: up the picture
+        {0, 0, 10, 0, 0, -1, 10},    // left to right: up the picture
         {0, 0, 0, 10, 1, -0.0f, 10}, // top to bottom: to the right
         {10, 0, 0, 0, 0, 1, 10},
         {1, 2, 4, 6, 0.8f, -0.6f, 5},
@@ -138,11 +150,10 @@ TEST(MeasureParamsTest, NormalIsTheDirectionTurnedAQuarter)
 
 TEST(MeasureParamsTest, AFieldBeyondTheFloatRangeStopsTheReading)
 {
-    std::string MeasureFieldTexts::*const fields[] = {&MeasureFieldTexts::XS, &MeasureFieldTexts::YS,
-                                                       &MeasureFieldTexts::LS, &MeasureFieldTexts::XE,
-                                                       &MeasureFieldTexts::YE, &MeasureFieldTexts::LE,
-                                                       &MeasureFieldTexts::R,  &MeasureFieldTexts::G,
-                                                       &MeasureFieldTexts::B,  &MeasureFieldTexts::Width};
+    std::string MeasureFieldTexts::*const fields[] = {
+        &MeasureFieldTexts::XS, &MeasureFieldTexts::YS,   &MeasureFieldTexts::LS, &MeasureFieldTexts::XE,
+        &MeasureFieldTexts::YE, &MeasureFieldTexts::LE,   &MeasureFieldTexts::R,  &MeasureFieldTexts::G,
+        &MeasureFieldTexts::B,  &MeasureFieldTexts::Width};
     for (auto field : fields) {
         for (const char* text : {"1e39", "-3.5e38", "1e400", "1e99999999999"}) {
             MeasureFieldTexts texts;

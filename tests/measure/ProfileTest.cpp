@@ -1,5 +1,5 @@
-#include "common/UserError.h"
 #include "measure/Profile.h"
+#include "common/UserError.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,9 @@ uint32_t referenceSample(const Bitmap32& bitmap, float x, float y)
         const int wy = weights[255 - (fy - 256 * r)];
         uint32_t result = 0;
         for (int shift = 0; shift < 32; shift += 8) {
-            const auto byte = [&](int col, int row) { return static_cast<int>((bitmap.Pixel(col, row) >> shift) & 0xFF); };
+            const auto byte = [&](int col, int row) {
+                return static_cast<int>((bitmap.Pixel(col, row) >> shift) & 0xFF);
+            };
             const int top = (byte(c, r) * wx + byte(c + 1, r) * (256 - wx)) / 256;
             const int low = (byte(c, r + 1) * wx + byte(c + 1, r + 1) * (256 - wx)) / 256;
             result |= static_cast<uint32_t>((top * wy + low * (256 - wy)) / 256) << shift;
@@ -122,24 +124,29 @@ uint32_t referenceSample(const Bitmap32& bitmap, float x, float y)
 }
 
 // The profile written out plainly from its definition.
-ProfileSeries referenceProfile(const Bitmap32& bitmap, const TMeasureParams& p, bool relative, const Series& ref)
+ProfileSeries referenceProfile(const Bitmap32& bitmap, const TMeasureParams& p, bool relative,
+                               const Series& ref)
 {
     ProfileSeries out;
     const int n = p.StepCount;
     const int h = p.HalfWidth;
     const long double d = 2 * h + 1;
     for (int i = 0; i <= n; ++i) {
-        const float stepX = static_cast<float>(((n - i) * static_cast<long double>(p.XS) + i * static_cast<long double>(p.XE)) / n);
-        const float stepY = static_cast<float>(((n - i) * static_cast<long double>(p.YS) + i * static_cast<long double>(p.YE)) / n);
+        const float stepX = static_cast<float>(
+            ((n - i) * static_cast<long double>(p.XS) + i * static_cast<long double>(p.XE)) / n);
+        const float stepY = static_cast<float>(
+            ((n - i) * static_cast<long double>(p.YS) + i * static_cast<long double>(p.YE)) / n);
         float sums[3] = {0, 0, 0};
         for (int k = -h; k <= h; ++k) {
             const float x = static_cast<float>(stepX + k * static_cast<long double>(p.NormalX));
             const float y = static_cast<float>(stepY + k * static_cast<long double>(p.NormalY));
             const uint32_t c = referenceSample(bitmap, x, y);
             for (int channel = 0; channel < 3; ++channel)
-                sums[channel] = static_cast<float>(sums[channel] + static_cast<long double>((c >> (16 - 8 * channel)) & 0xFF));
+                sums[channel] = static_cast<float>(
+                    sums[channel] + static_cast<long double>((c >> (16 - 8 * channel)) & 0xFF));
         }
-        const float wavelength = static_cast<float>(((n - i) * static_cast<long double>(p.LS) + i * static_cast<long double>(p.LE)) / n);
+        const float wavelength = static_cast<float>(
+            ((n - i) * static_cast<long double>(p.LS) + i * static_cast<long double>(p.LE)) / n);
         long double weighted = static_cast<long double>(p.FactorR) * sums[0];
         weighted += static_cast<long double>(p.FactorG) * sums[1];
         weighted += static_cast<long double>(p.FactorB) * sums[2];
@@ -178,7 +185,7 @@ ProfileSeries compute(const Bitmap32& bitmap, const TMeasureParams& params, bool
 TEST(InterpolationWeightsTest, FollowsThePowerCurve)
 {
     const auto& weights = fm::InterpolationWeights();
-    const std::pair<int, int> listed[] = {{0, 0},   {5, 0},    {6, 1},     {63, 27},   {64, 28},
+    const std::pair<int, int> listed[] = {{0, 0},    {5, 0},    {6, 1},     {63, 27},   {64, 28},
                                           {127, 84}, {128, 85}, {191, 161}, {254, 253}, {255, 255}};
     for (const auto& [index, value] : listed)
         EXPECT_EQ(weights[index], value) << "entry " << index;
@@ -213,13 +220,13 @@ TEST(SampleAtTest, PositionsRoundHalfToEvenIn256thsOfAPixel)
         float x;
         uint32_t blue;
     } cases[] = {
-        {0.0f, 0},             // weight 255 on the left
-        {1.0f / 256, 2},       // 255 * (256 - 253) / 256
-        {2.0f / 256, 3},       // 255 * (256 - 252) / 256
-        {0.5f / 256, 0},       // 0.5 rounds to 0
-        {1.5f / 256, 3},       // 1.5 rounds to 2
-        {-0.5f / 256, 0},      // -0.5 rounds to -0: still on the picture
-        {-1.5f / 256, 0},      // -2: off the picture
+        {0.0f, 0},        // weight 255 on the left
+        {1.0f / 256, 2},  // 255 * (256 - 253) / 256
+        {2.0f / 256, 3},  // 255 * (256 - 252) / 256
+        {0.5f / 256, 0},  // 0.5 rounds to 0
+        {1.5f / 256, 3},  // 1.5 rounds to 2
+        {-0.5f / 256, 0}, // -0.5 rounds to -0: still on the picture
+        {-1.5f / 256, 0}, // -2: off the picture
     };
     for (const auto& c : cases)
         EXPECT_EQ(SampleAt(bitmap, c.x, 0), c.blue) << c.x;
@@ -233,12 +240,12 @@ TEST(SampleAtTest, LastColumnAndRowOnlyOnTheirCentreLines)
         float x, y;
         uint32_t color;
     } cases[] = {
-        {2.0f, 0.0f, 0xA2},   {2.0f, 0.5f, 0xA2},  {2.0f, 0.998f, 0xA2}, {2.0f, 1.0f, 0xB2},
+        {2.0f, 0.0f, 0xA2},   {2.0f, 0.5f, 0xA2}, {2.0f, 0.998f, 0xA2}, {2.0f, 1.0f, 0xB2},
         {2.001f, 0.3f, 0xA2}, // 512.256 rounds to 512
         {2.002f, 0.3f, 0},    // 512.512 rounds to 513: beyond
-        {0.7f, 1.0f, 0xB0},   {1.0f, 1.0f, 0xB1},   {1.9f, 1.0f, 0xB1},
-        {0.7f, 1.002f, 0},    {2.0f, 1.002f, 0},    {2.5f, 0.5f, 0},      {0.5f, 1.5f, 0},
-        {2.0f, 2.0f, 0},      {-0.002f, 0.5f, 0},   {0.5f, -0.002f, 0},   {-5.0f, -5.0f, 0},
+        {0.7f, 1.0f, 0xB0},   {1.0f, 1.0f, 0xB1}, {1.9f, 1.0f, 0xB1},   {0.7f, 1.002f, 0},
+        {2.0f, 1.002f, 0},    {2.5f, 0.5f, 0},    {0.5f, 1.5f, 0},      {2.0f, 2.0f, 0},
+        {-0.002f, 0.5f, 0},   {0.5f, -0.002f, 0}, {-5.0f, -5.0f, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SampleAt(bitmap, c.x, c.y), c.color) << c.x << ", " << c.y;
@@ -295,9 +302,10 @@ TEST(ComputeProfileTest, UniformPictureGivesExactAverages)
     const TMeasureParams params = lineParams(2, 5, 15, 5, 5); // 13 pixels: 14 steps, 5 samples
     const ProfileSeries out = compute(bitmap, params);
     ASSERT_EQ(out.R.Count(), 15);
-    const double weighted = static_cast<double>((static_cast<long double>(0.3f) * 320 + static_cast<long double>(0.5f) * 480 +
-                                                 static_cast<long double>(0.2f) * 640) /
-                                                5);
+    const double weighted =
+        static_cast<double>((static_cast<long double>(0.3f) * 320 + static_cast<long double>(0.5f) * 480 +
+                             static_cast<long double>(0.2f) * 640) /
+                            5);
     for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(out.R.YValue(i), 64);
         EXPECT_EQ(out.G.YValue(i), 96);
@@ -325,17 +333,17 @@ TEST(ComputeProfileTest, MatchesAPlainComputationInBothModes)
     long_.FactorB = -0.114f;
     const TMeasureParams cases[] = {
         long_,
-        lineParams(3.3f, 4.1f, 35.7f, 22.9f, 9),    // oblique, strip inside
-        lineParams(1, 2, 38, 2, 12),                // strip partly above the picture
-        lineParams(35, 28, 2, 3, 4.5f, 700, 400),   // backwards, falling wavelengths
-        lineParams(39, 0, 39, 29, 3),               // along the last column
-        lineParams(10, 10, 10, 10, 7),              // start equals end
-        lineParams(-20, 15, 60, 15, 2),             // beyond both sides
+        lineParams(3.3f, 4.1f, 35.7f, 22.9f, 9),  // oblique, strip inside
+        lineParams(1, 2, 38, 2, 12),              // strip partly above the picture
+        lineParams(35, 28, 2, 3, 4.5f, 700, 400), // backwards, falling wavelengths
+        lineParams(39, 0, 39, 29, 3),             // along the last column
+        lineParams(10, 10, 10, 10, 7),            // start equals end
+        lineParams(-20, 15, 60, 15, 2),           // beyond both sides
     };
     for (const TMeasureParams& params : cases) {
         for (bool relative : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "from (" << params.XS << ", " << params.YS << ") to (" << params.XE
-                                            << ", " << params.YE << "), relative " << relative);
+            SCOPED_TRACE(testing::Message() << "from (" << params.XS << ", " << params.YS << ") to ("
+                                            << params.XE << ", " << params.YE << "), relative " << relative);
             const ProfileSeries actual = compute(bitmap, params, relative, reference);
             const ProfileSeries expected = referenceProfile(bitmap, params, relative, reference);
             expectSameSeries(actual.R, expected.R, "R");
@@ -394,7 +402,7 @@ TEST(ComputeProfileTest, NegativeStripWidthGivesNegativeZeros)
 
 TEST(ComputeProfileTest, RelativeModePairsTheReferenceByIndex)
 {
-    const Bitmap32 bitmap = uniformBitmap(10, 10, 0xFF400000); // red 64
+    const Bitmap32 bitmap = uniformBitmap(10, 10, 0xFF400000);   // red 64
     TMeasureParams params = lineParams(1, 5, 4, 5, 3, 400, 700); // 4 steps, 5 positions
     params.FactorR = 1;
     params.FactorG = 0;
@@ -423,16 +431,16 @@ TEST(ComputeProfileTest, RefusesUnreasonableWorkBeforeTouchingTheSeries)
     const Bitmap32 bitmap = uniformBitmap(4, 4, kWhite);
     const std::string tooManySteps =
         "Die Messung wäre zu groß: höchstens 1000000 Schritte entlang der Messlinie sind möglich.";
-    const std::string tooManySamples =
-        "Die Messung wäre zu groß: höchstens 100000000 Abtastpunkte (Schritte × Streifenbreite) sind möglich.";
+    const std::string tooManySamples = "Die Messung wäre zu groß: höchstens 100000000 Abtastpunkte (Schritte "
+                                       "× Streifenbreite) sind möglich.";
     const struct {
         int32_t steps, halfWidth;
         std::string message;
     } cases[] = {
         {1'000'001, -1, tooManySteps},
         {std::numeric_limits<int32_t>::max(), 0, tooManySteps},
-        {1, 25'000'000, tooManySamples},                // 2 x 50,000,001
-        {9'999, 5'000, tooManySamples},                 // 10,000 x 10,001
+        {1, 25'000'000, tooManySamples}, // 2 x 50,000,001
+        {9'999, 5'000, tooManySamples},  // 10,000 x 10,001
         {3, std::numeric_limits<int32_t>::max(), tooManySamples},
     };
     for (const auto& c : cases) {
@@ -442,7 +450,8 @@ TEST(ComputeProfileTest, RefusesUnreasonableWorkBeforeTouchingTheSeries)
         ProfileSeries out;
         out.All.AddXY(1, 2);
         out.R.AddXY(1, 2);
-        EXPECT_EQ(thrownMessage([&] { fm::ComputeProfile(bitmap, params, false, Series(), out); }), c.message);
+        EXPECT_EQ(thrownMessage([&] { fm::ComputeProfile(bitmap, params, false, Series(), out); }),
+                  c.message);
         EXPECT_EQ(out.All.Count(), 1);
         EXPECT_EQ(out.R.Count(), 1);
     }
@@ -472,7 +481,8 @@ TEST(AxisMaximumTest, ScalesTheLargestValueOrRefusesANegativeOne)
     Series negative;
     negative.AddXY(400, -0.5);
     negative.AddXY(500, -2);
-    EXPECT_EQ(thrownMessage([&] { fm::AxisMaximum(negative); }), "Der Maximalwert einer Achse muss >= Minimum sein");
+    EXPECT_EQ(thrownMessage([&] { fm::AxisMaximum(negative); }),
+              "Der Maximalwert einer Achse muss >= Minimum sein");
 
     Series zeros;
     zeros.AddXY(400, -0.0);

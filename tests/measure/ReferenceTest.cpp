@@ -25,7 +25,8 @@ Series capture(const Series& all, const std::string& limitText)
 {
     Series reference;
     reference.AddXY(1, 1); // an earlier capture
-    fm::CaptureReference(all, fm::ReferenceFloor(fm::ReferencePeak(all), fm::LimitFraction(limitText)), reference);
+    fm::CaptureReference(all, fm::ReferenceFloor(fm::ReferencePeak(all), fm::LimitFraction(limitText)),
+                         reference);
     return reference;
 }
 
@@ -42,8 +43,8 @@ TEST(ReferenceTest, LimitFractionIsTheTextOverAHundredAsFloat)
     const struct {
         const char* text;
         float fraction;
-    } cases[] = {{"10", 0.1f}, {"0", 0}, {"100", 1}, {"150", 1.5f}, {"-5", -0.05f}, {"1,5", 0.015f},
-                 {"", 0},      {"abc", 0}, {"3e40", 3e38f}};
+    } cases[] = {{"10", 0.1f},    {"0", 0}, {"100", 1}, {"150", 1.5f},  {"-5", -0.05f},
+                 {"1,5", 0.015f}, {"", 0},  {"abc", 0}, {"3e40", 3e38f}};
     for (const auto& c : cases)
         EXPECT_EQ(fm::LimitFraction(c.text), c.fraction) << c.text;
     for (const char* overflowing : {"3.5e40", "-1e41", "1e400"}) {
@@ -61,6 +62,13 @@ TEST(ReferenceTest, FloorIsTheExactProductOfPeakAndFraction)
     EXPECT_EQ(fm::ReferencePeak(Series()), 0);
     EXPECT_EQ(fm::ReferencePeak(makeSeries({1, 0.7, -3})), 1);
     EXPECT_EQ(fm::ReferencePeak(makeSeries({0.7})), 0.7f);
+    // Huge weights can lift the curve beyond the float range.
+    try {
+        fm::ReferencePeak(makeSeries({1e39}));
+        ADD_FAILURE() << "no overflow";
+    } catch (const fm::UserError& error) {
+        EXPECT_STREQ(error.what(), "Gleitkommaüberlauf");
+    }
     // 0.1f * 0.1f needs 48 bits: exact in double, but not as a float product.
     const double floor = fm::ReferenceFloor(0.1f, 0.1f);
     EXPECT_EQ(static_cast<long double>(floor), static_cast<long double>(0.1f) * 0.1f);
@@ -75,12 +83,9 @@ TEST(ReferenceTest, CaptureRaisesEveryPointToTheFloor)
         const char* limit;
         std::vector<double> expected;
     } cases[] = {
-        {"0", {0, 5, 50, 100, 20, 0}},
-        {"10", {tenth, tenth, 50, 100, 20, tenth}},
-        {"50", {50, 50, 50, 100, 50, 50}},
-        {"100", {100, 100, 100, 100, 100, 100}},
-        {"150", {150, 150, 150, 150, 150, 150}},
-        {"-50", {0, 5, 50, 100, 20, -4}},
+        {"0", {0, 5, 50, 100, 20, 0}},           {"10", {tenth, tenth, 50, 100, 20, tenth}},
+        {"50", {50, 50, 50, 100, 50, 50}},       {"100", {100, 100, 100, 100, 100, 100}},
+        {"150", {150, 150, 150, 150, 150, 150}}, {"-50", {0, 5, 50, 100, 20, -4}},
     };
     for (const auto& c : cases) {
         const Series reference = capture(all, c.limit);

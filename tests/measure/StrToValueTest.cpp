@@ -25,9 +25,9 @@ void expectSameDouble(const std::string& text, double expected)
 TEST(StrToValueTest, ConvertsTheDocumentedExamples)
 {
     const Case cases[] = {
-        {"", 0},       {"  5", 5},    {"5 ", 5},    {"1e3", 1000}, {"1,5", 1.5}, {"12abc", 12},
-        {"1.5x", 15},  {"-3x", 3},    {"1e", 1},    {"1.2.3", 12}, {"1,000", 1}, {"abc", 0},
-        {"-", 0},      {"Ja", 1},     {"ja ", 0},
+        {"", 0},       {"  5", 5},   {"5 ", 5},  {"1e3", 1000}, {"1,5", 1.5},
+        {"12abc", 12}, {"1.5x", 15}, {"-3x", 3}, {"1e", 1},     {"1.2.3", 12},
+        {"1,000", 1},  {"abc", 0},   {"-", 0},   {"Ja", 1},     {"ja ", 0},
     };
     for (const Case& c : cases)
         expectSameDouble(c.text, c.value);
@@ -35,7 +35,8 @@ TEST(StrToValueTest, ConvertsTheDocumentedExamples)
 
 TEST(StrToValueTest, AcceptsTheTrueWordsInAnyAsciiCaseAsTheWholeText)
 {
-    for (const char* word : {"an", "on", "ja", "yes", "true", "wahr", "Yes", "TRUE", "Wahr", "ON", "aN", "JA"})
+    for (const char* word :
+         {"an", "on", "ja", "yes", "true", "wahr", "Yes", "TRUE", "Wahr", "ON", "aN", "JA"})
         expectSameDouble(word, 1);
     for (const char* notAWord : {"y", "true ", " ja", "wahrx", "nein", "false", "off", "AN\xC3\x84"})
         expectSameDouble(notAWord, 0);
@@ -46,9 +47,20 @@ TEST(StrToValueTest, AcceptsTheTrueWordsInAnyAsciiCaseAsTheWholeText)
 TEST(StrToValueTest, FollowsTheValidFormWithoutAnyDigits)
 {
     const Case cases[] = {
-        {".", 0},     {"e5", 0},       {"-.", -0.0},   {"-0", -0.0},     {"5.", 5},         {"+5", 5},
-        {"-3", -3},   {".5", 0.5},     {"-,25", -0.25}, {"5e+2", 500},    {"  -1.5E-2", -0.015},
-        {"007", 7},   {"1e0005", 1e5}, {"+.e-3", 0},
+        {".", 0},
+        {"e5", 0},
+        {"-.", -0.0},
+        {"-0", -0.0},
+        {"5.", 5},
+        {"+5", 5},
+        {"-3", -3},
+        {".5", 0.5},
+        {"-,25", -0.25},
+        {"5e+2", 500},
+        {"  -1.5E-2", -0.015},
+        {"007", 7},
+        {"1e0005", 1e5},
+        {"+.e-3", 0},
     };
     for (const Case& c : cases)
         expectSameDouble(c.text, c.value);
@@ -57,9 +69,9 @@ TEST(StrToValueTest, FollowsTheValidFormWithoutAnyDigits)
 TEST(StrToValueTest, InvalidTextRunsTheDigitsReadSoFarTogether)
 {
     const Case cases[] = {
-        {" ", 0},           {"+", 0},        {"- 5", 0},         {"\t5", 0},    {"5\t", 5},   {"1.5e", 15},
-        {"-1.5e+", 15},     {"1.5e3x", 15},  {"12.34 ", 1234},   {"+0.07x", 7}, {"1e5 ", 1},  {"3 4", 3},
-        {"2,5,", 25},       {"1..2", 1},     {"9x9", 9},         {"5\xC3\xA4", 5},
+        {" ", 0},       {"+", 0},       {"- 5", 0},       {"\t5", 0},       {"5\t", 5},  {"1.5e", 15},
+        {"-1.5e+", 15}, {"1.5e3x", 15}, {"12.34 ", 1234}, {"+0.07x", 7},    {"1e5 ", 1}, {"3 4", 3},
+        {"2,5,", 25},   {"1..2", 1},    {"9x9", 9},       {"5\xC3\xA4", 5},
     };
     for (const Case& c : cases)
         expectSameDouble(c.text, c.value);
