@@ -52,6 +52,26 @@ TEST(IniDocumentRobustnessTest, RandomFilesReadAndWriteConsistently)
     }
 }
 
+// Names the format cannot hold ("=" in a key, brackets, line breaks) may not read back, but must not break
+// anything.
+TEST(IniDocumentRobustnessTest, OddNamesNeverCrash)
+{
+    const std::string names[] = {"a=b", "[a]", "a]", "[a", "=", "]", "a\nb", "\r", "\0a"s, " ", "\xFF", "a"};
+    std::mt19937 random(99);
+    IniDocument document("[a]\na=1\n[a=b]\n"s);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string& section = names[random() % std::size(names)];
+        const std::string& key = names[random() % std::size(names)];
+        document.write(section, key, names[random() % std::size(names)]);
+        document.read(names[random() % std::size(names)], names[random() % std::size(names)]);
+    }
+    const IniDocument reread(document.serialize());
+    for (const std::string& section : names) {
+        for (const std::string& key : names)
+            reread.read(section, key);
+    }
+}
+
 // Saving what was read gives back the same bytes, whatever they are.
 TEST(IniDocumentRobustnessTest, UnchangedDocumentSavesIdentically)
 {
