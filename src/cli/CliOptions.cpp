@@ -119,7 +119,13 @@ std::string CsvPathInDir(const std::string& dir, const std::string& picture)
 const char* CliUsageText()
 {
     return "Aufruf: farbmesser-cli [--config DATEI.ini] [--set SCHLÜSSEL=TEXT]... [--reference BILD]\n"
-           "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png] BILD...\n"
+           "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png] "
+           "BILD...\n";
+}
+
+std::string CliHelpText()
+{
+    return std::string(CliUsageText()) +
            "\n"
            "Misst das Spektrum entlang der Messlinie jedes Bildes und schreibt es als CSV.\n"
            "  --config DATEI      Feldwerte aus Abschnitt [FormMain] einer INI-Datei lesen\n"

@@ -26,7 +26,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args);
 // extension, with ".csv".
 std::string CsvPathInDir(const std::string& dir, const std::string& picture);
 
-// The usage text, ending with a line end.
+// The synopsis, ending with a line end.
 const char* CliUsageText();
+// The synopsis with a line for each option.
+std::string CliHelpText();
 
 } // namespace fm

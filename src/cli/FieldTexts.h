@@ -11,9 +11,9 @@ namespace fm {
 // The texts of the window's twelve edit fields, keyed by the field names the settings file uses.
 class FieldTexts {
 public:
-    static constexpr std::array<std::string_view, 12> Keys = {
-        "EditXS", "EditYS", "EditYE", "EditWidth", "EditXE", "EditFileName",
-        "EditLS", "EditLE", "EditG",  "EditB",     "EditR",  "EditLim"};
+    static constexpr std::array<std::string_view, 12> Keys = {"EditXS", "EditYS",       "EditYE", "EditWidth",
+                                                              "EditXE", "EditFileName", "EditLS", "EditLE",
+                                                              "EditG",  "EditB",        "EditR",  "EditLim"};
 
     // The window's start texts.
     FieldTexts();

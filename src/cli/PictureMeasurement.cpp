@@ -19,7 +19,6 @@ void loadPicture(const std::string& fileName, Bitmap32& display)
     const QImage image = DecodePicture(QString::fromStdString(fileName));
     if (image.isNull())
         throw UserError("Datei " + fileName + " enthält kein lesbares Bild.");
-    display.SetSize(image.width(), image.height());
     FillBitmap(image, display);
 }
 

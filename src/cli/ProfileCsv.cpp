@@ -23,7 +23,8 @@ std::string ProfileCsv(const ProfileSeries& profile, bool relative)
         return csv;
     }
     csv = "wavelength,red,green,blue,weighted\n";
-    const int count = std::min({profile.R.Count(), profile.G.Count(), profile.B.Count(), profile.All.Count()});
+    const int count =
+        std::min({profile.R.Count(), profile.G.Count(), profile.B.Count(), profile.All.Count()});
     for (int i = 0; i < count; ++i) {
         csv += FormatCsvNumber(profile.R.XValue(i));
         for (const Series* series : {&profile.R, &profile.G, &profile.B, &profile.All})

@@ -17,6 +17,14 @@ namespace fm {
 
 namespace {
 
+// Messages of the decoder name the file already; the others get it in front.
+void reportPictureError(std::ostream& err, const std::string& picture, const std::string& message)
+{
+    if (message.find(picture) == std::string::npos)
+        err << picture << ": ";
+    err << message << '\n';
+}
+
 FieldTexts loadFieldTexts(const CliOptions& options)
 {
     FieldTexts fields;
@@ -60,7 +68,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err)
         try {
             reference = CaptureReferenceFromPicture(*options.referencePicture, fields);
         } catch (const std::exception& e) {
-            err << *options.referencePicture << ": " << e.what() << '\n';
+            reportPictureError(err, *options.referencePicture, e.what());
             return 1;
         }
     }
@@ -73,7 +81,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err)
             measureAndWrite(options, picture, texts, reference ? &*reference : nullptr, out);
         } catch (const std::exception& e) {
             // One bad picture does not stop the batch.
-            err << picture << ": " << e.what() << '\n';
+            reportPictureError(err, picture, e.what());
             status = 1;
         }
     }
@@ -87,12 +95,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     try {
         const CliOptions options = ParseCliOptions(args);
         if (options.help) {
-            out << CliUsageText();
+            out << CliHelpText();
             return 0;
         }
         return run(options, out, err);
     } catch (const CliUsageError& e) {
-        err << "farbmesser-cli: " << e.what() << "\n\n" << CliUsageText();
+        err << "farbmesser-cli: " << e.what() << '\n' << CliUsageText() << "Mehr mit --help.\n";
         return 2;
     } catch (const std::exception& e) {
         err << "farbmesser-cli: " << e.what() << '\n';

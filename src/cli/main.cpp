@@ -8,6 +8,18 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// Qt's warnings about the environment (no XDG_RUNTIME_DIR, odd PNG chunks) are not the tool's business;
+// stderr carries the tool's own messages.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << message.toStdString() << '\n';
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;
@@ -20,6 +32,7 @@ int main(int argc, char** argv)
     char programName[] = "farbmesser-cli";
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
+    qInstallMessageHandler(quietMessages);
     QGuiApplication app(qtArgc, qtArgv);
     // QGuiApplication adopts the user's locale; number conversions must not follow it.
     std::setlocale(LC_NUMERIC, "C");

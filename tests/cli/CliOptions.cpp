@@ -14,8 +14,8 @@ using Settings = std::vector<std::pair<std::string, std::string>>;
 TEST(CliOptions, TakesEveryOptionWhereverItStands)
 {
     const CliOptions options =
-        ParseCliOptions({"--set", "EditXS=5", "a.png", "--config", "c.ini", "--set=EditLE=", "--reference", "r.png",
-                         "--output-dir", "out", "--overlay", "o.png", "--set", "EditR=1=2"});
+        ParseCliOptions({"--set", "EditXS=5", "a.png", "--config", "c.ini", "--set=EditLE=", "--reference",
+                         "r.png", "--output-dir", "out", "--overlay", "o.png", "--set", "EditR=1=2"});
     EXPECT_FALSE(options.help);
     EXPECT_EQ(options.configFile, "c.ini");
     EXPECT_EQ(options.fieldSettings, (Settings{{"EditXS", "5"}, {"EditLE", ""}, {"EditR", "1=2"}}));
@@ -71,10 +71,8 @@ TEST(CliOptions, RefusesCommandLinesThatCannotRun)
 TEST(CliOptions, NamesCsvFilesAfterTheBarePictureName)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a.png", "out/a.csv"},
-        {"dir/sub/spectrum.jpeg", "out/spectrum.csv"},
-        {"x.tar.png", "out/x.tar.csv"},
-        {"noextension", "out/noextension.csv"},
+        {"a.png", "out/a.csv"},           {"dir/sub/spectrum.jpeg", "out/spectrum.csv"},
+        {"x.tar.png", "out/x.tar.csv"},   {"noextension", "out/noextension.csv"},
         {"/abs/path/b.PNG", "out/b.csv"},
     };
     for (const auto& [picture, expected] : cases)

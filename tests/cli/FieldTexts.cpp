@@ -10,7 +10,7 @@ namespace {
 TEST(FieldTexts, StartsWithTheWindowsTexts)
 {
     const FieldTexts fields;
-    const std::vector<std::string> expected = {"100", "100", "200", "50", "500", "EditFileName",
+    const std::vector<std::string> expected = {"100", "100", "200", "50",  "500", "EditFileName",
                                                "400", "800", "0.5", "0.2", "0.3", "10"};
     for (size_t i = 0; i < FieldTexts::Keys.size(); ++i)
         EXPECT_EQ(fields.Text(FieldTexts::Keys[i]), expected[i]) << FieldTexts::Keys[i];
@@ -44,7 +44,8 @@ TEST(FieldTexts, LoadsLikeTheFormStore)
     };
     const std::vector<Case> cases = {
         {"full section",
-         "[FormMain]\r\nEditXS=1\r\nEditYS=2\r\nEditYE=3\r\nEditWidth=4\r\nEditXE=5\r\nEditFileName=C:\\a.jpg\r\n"
+         "[FormMain]\r\nEditXS=1\r\nEditYS=2\r\nEditYE=3\r\nEditWidth=4\r\nEditXE=5\r\nEditFileName=C:\\a."
+         "jpg\r\n"
          "EditLS=6\r\nEditLE=7\r\nEditG=0,8\r\nEditB=9\r\nEditR=10\r\nCheckBoxRef=1\r\nEditLim=11\r\n",
          {"1", "2", "3", "4", "5", "C:\\a.jpg", "6", "7", "0,8", "9", "10", "11"}},
         {"missing keys give 0, names match in any case, empty values stay empty",
@@ -57,7 +58,8 @@ TEST(FieldTexts, LoadsLikeTheFormStore)
         FieldTexts fields;
         fields.LoadFromIni(scratch.WriteText("f.ini", c.ini));
         for (size_t i = 0; i < FieldTexts::Keys.size(); ++i)
-            EXPECT_EQ(fields.Text(FieldTexts::Keys[i]), c.expected[i]) << c.name << ": " << FieldTexts::Keys[i];
+            EXPECT_EQ(fields.Text(FieldTexts::Keys[i]), c.expected[i])
+                << c.name << ": " << FieldTexts::Keys[i];
     }
 }
 

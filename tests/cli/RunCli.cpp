@@ -66,9 +66,10 @@ TEST(RunCli, SetOptionsApplyInOrderAfterTheConfig)
     const std::string config = scratch.WriteText("c.ini", "[FormMain]\nEditXS=10\nEditWidth=3\nEditLS=1\n");
     // A horizontal line at y 20 from x 50 to 60: ten steps, five samples of one column each.
     const test::CliResult result =
-        RunTool({"--set", "EditXS=1", "--set", "EditXS=50", picture, "--set=EditYS=20", "--set", "EditXE=60",
-                 "--set", "EditYE=20", "--set", "EditLS=500", "--config", config, "--set", "EditLE=510",
-                 "--set", "EditR=1", "--set", "EditG=0", "--set", "EditB=0"});
+        RunTool({"--set",    "EditXS=1",  "--set", "EditXS=50",  picture, "--set=EditYS=20",
+                 "--set",    "EditXE=60", "--set", "EditYE=20",  "--set", "EditLS=500",
+                 "--config", config,      "--set", "EditLE=510", "--set", "EditR=1",
+                 "--set",    "EditG=0",   "--set", "EditB=0"});
     ASSERT_EQ(result.code, 0) << result.err;
     const CsvRows rows = ParseCsv(result.out);
     ASSERT_EQ(rows.size(), 1u + 11u);
@@ -94,7 +95,8 @@ TEST(RunCli, ConfigLoadsLikeTheFormStore)
     ASSERT_EQ(rows.size(), 1u + 5u);
     for (int i = 0; i <= 4; ++i) {
         const std::string grey = std::to_string(Grey(10 + i));
-        EXPECT_EQ(rows[i + 1], (std::vector<std::string>{std::to_string(500 + 25 * i), grey, grey, grey, grey}));
+        EXPECT_EQ(rows[i + 1],
+                  (std::vector<std::string>{std::to_string(500 + 25 * i), grey, grey, grey, grey}));
     }
 
     // Without the section every field is "0": a zero-length line at the origin.
@@ -246,7 +248,7 @@ TEST(RunCli, ReferenceErrorsStopEverything)
     EXPECT_NE(result.err.find("bad.png"), std::string::npos) << result.err;
     EXPECT_FALSE(test::FileExists(dir + "/p.csv"));
 
-    result = RunTool({"--reference", picture, "--set", "EditLim=1e39", picture});
+    result = RunTool({"--reference", picture, "--set", "EditLim=1e41", picture});
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
