@@ -43,7 +43,8 @@ QString ReasonText(int error)
 
 [[noreturn]] void ThrowCannotOpen(const QString& fileName, const QString& reason)
 {
-    throw UserError(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2").arg(fileName, reason).toStdString());
+    throw UserError(
+        QStringLiteral("Datei %1 kann nicht geöffnet werden. %2").arg(fileName, reason).toStdString());
 }
 
 [[noreturn]] void ThrowTooLarge(const QString& fileName, QSize size)
@@ -72,7 +73,8 @@ bool OpenPictureFile(const QString& fileName, QFile& file)
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG || IsOtherThanFile(path))
+        if (error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG ||
+            IsOtherThanFile(path))
             return false;
         ThrowCannotOpen(fileName, ReasonText(error));
     }

@@ -38,7 +38,8 @@ quint32 ReadUInt32(const QByteArray& data, qsizetype offset)
 // trusts it.
 bool HasSoundRecords(const QByteArray& data)
 {
-    if (data.size() < kHeaderSize || ReadUInt32(data, 0) != kHeaderRecord || ReadUInt32(data, 4) < kHeaderSize)
+    if (data.size() < kHeaderSize || ReadUInt32(data, 0) != kHeaderRecord ||
+        ReadUInt32(data, 4) < kHeaderSize)
         return false;
     qsizetype offset = 0;
     while (data.size() - offset >= 8) {
@@ -77,8 +78,8 @@ std::optional<MetafileSvg> EmfToSvg(const QByteArray& data)
     const qint32 deviceHeight = ReadInt32(data, kDeviceOffset + 4);
     const qint32 millimetersWidth = ReadInt32(data, kMillimetersOffset);
     const qint32 millimetersHeight = ReadInt32(data, kMillimetersOffset + 4);
-    if (frameWidth <= 0 || frameHeight <= 0 || deviceWidth <= 0 || deviceHeight <= 0 || millimetersWidth <= 0 ||
-        millimetersHeight <= 0)
+    if (frameWidth <= 0 || frameHeight <= 0 || deviceWidth <= 0 || deviceHeight <= 0 ||
+        millimetersWidth <= 0 || millimetersHeight <= 0)
         return std::nullopt;
 
     // Screen pixels at 96 dpi, rounded like the Windows metafile classes do.

@@ -17,7 +17,8 @@ bool IsEmf(const QByteArray& data)
     if (data.size() < 44)
         return false;
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
-    return qFromLittleEndian<quint32>(bytes) == kHeaderRecord && qFromLittleEndian<quint32>(bytes + 40) == kSignature;
+    return qFromLittleEndian<quint32>(bytes) == kHeaderRecord &&
+           qFromLittleEndian<quint32>(bytes + 40) == kSignature;
 }
 
 [[noreturn]] void ThrowInvalid()
@@ -51,7 +52,8 @@ QImage RenderMetafile(const QByteArray& data)
         ThrowInvalid();
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(svg->size)));
     painter.end();
     return image;

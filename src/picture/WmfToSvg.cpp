@@ -85,7 +85,9 @@ std::optional<WmfLayout> ReadLayout(const QByteArray& data)
             return std::nullopt;
         if (function == 0)
             return layout;
-        const auto extent = [&] { return Extent{double(ReadInt16(data, offset + 8)), double(ReadInt16(data, offset + 6))}; };
+        const auto extent = [&] {
+            return Extent{double(ReadInt16(data, offset + 8)), double(ReadInt16(data, offset + 6))};
+        };
         if (function == kSetMapMode && bytes >= 8 && !layout.mapMode)
             layout.mapMode = ReadUInt16(data, offset + 6);
         else if (function == kSetWindowExt && bytes >= 10 && !layout.windowExt)
@@ -103,7 +105,8 @@ std::optional<WmfLayout> ReadLayout(const QByteArray& data)
 // viewport extent (default 1024) for the scalable ones.
 QRectF PlaceableFrame(const WmfLayout& layout)
 {
-    const Extent window = layout.windowExt.value_or(Extent{double(layout.boxWidth), double(layout.boxHeight)});
+    const Extent window =
+        layout.windowExt.value_or(Extent{double(layout.boxWidth), double(layout.boxHeight)});
     Extent device;
     const int mode = layout.mapMode.value_or(0);
     if (mode == 7 || mode == 8) { // MM_ISOTROPIC, MM_ANISOTROPIC
@@ -214,6 +217,24 @@ private:
     std::vector<wmfMapping> m_mappings;
 };
 
+// libwmf places each image twice: by x, y, width and height, and again by a matrix with the same offset
+// and scale, which Qt applies on top. The attributes alone are right.
+void DropImageMatrices(QByteArray& svg)
+{
+    static const QByteArray kImage = "<image ";
+    static const QByteArray kMatrix = "transform=\"matrix(";
+    for (qsizetype image = svg.indexOf(kImage); image >= 0; image = svg.indexOf(kImage, image + 1)) {
+        const qsizetype end = svg.indexOf('>', image);
+        const qsizetype matrix = svg.indexOf(kMatrix, image);
+        if (end < 0 || matrix < 0 || matrix > end)
+            continue;
+        const qsizetype close = svg.indexOf('"', matrix + kMatrix.size());
+        if (close < 0 || close > end)
+            continue;
+        svg.remove(matrix, close + 1 - matrix);
+    }
+}
+
 struct ApiDeleter {
     void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
 };
@@ -231,8 +252,8 @@ std::optional<MetafileSvg> WmfToSvg(const QByteArray& data)
     options.function = wmf_svg_function;
     options.fontdirs = fonts.Directories();
     options.font.ps = fonts.Mappings();
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP | WMF_OPT_IGNORE_NONFATAL |
-                                WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP |
+                                WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     wmfAPI* rawApi = nullptr;
     const wmf_error_t created = wmf_api_create(&rawApi, flags, &options);
     std::unique_ptr<wmfAPI, ApiDeleter> api(rawApi);
@@ -240,8 +261,9 @@ std::optional<MetafileSvg> WmfToSvg(const QByteArray& data)
         return std::nullopt;
 
     QByteArray input = data; // libwmf wants a writable buffer
+    auto* bytes = reinterpret_cast<unsigned char*>(input.data());
     wmfD_Rect drawn{};
-    if (wmf_mem_open(api.get(), reinterpret_cast<unsigned char*>(input.data()), long(input.size())) != wmf_E_None ||
+    if (wmf_mem_open(api.get(), bytes, long(input.size())) != wmf_E_None ||
         wmf_scan(api.get(), 0, &drawn) != wmf_E_None)
         return std::nullopt;
     const QRectF drawnRect(QPointF(drawn.TL.x, drawn.TL.y), QPointF(drawn.BR.x, drawn.BR.y));
@@ -268,8 +290,8 @@ std::optional<MetafileSvg> WmfToSvg(const QByteArray& data)
         height = displayHeight;
         frame = drawnRect;
     }
-    if (width < 1 || height < 1 || width > kMaxMetafileSide || height > kMaxMetafileSide || !frame.isValid() ||
-        !std::isfinite(frame.width()) || !std::isfinite(frame.height()))
+    if (width < 1 || height < 1 || width > kMaxMetafileSide || height > kMaxMetafileSide ||
+        !frame.isValid() || !std::isfinite(frame.width()) || !std::isfinite(frame.height()))
         return std::nullopt;
 
     wmf_svg_t* device = WMF_SVG_GetData(api.get());
@@ -299,7 +321,9 @@ std::optional<MetafileSvg> WmfToSvg(const QByteArray& data)
     const qsizetype root = svg.indexOf("<svg ");
     if (root < 0)
         return std::nullopt;
-    svg.insert(root + 5, "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" ");
+    if (!svg.contains("xmlns:xlink="))
+        svg.insert(root + 5, "xmlns:xlink=\"http://www.w3.org/1999/xlink\" ");
+    DropImageMatrices(svg);
 
     return MetafileSvg{svg, QRectF(0, 0, double(width), double(height)), QSize(int(width), int(height))};
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -35,7 +36,8 @@ using fm::FillBitmap;
 // 3 x 2, six colours that no pixel shares.
 QImage KnownPicture()
 {
-    static constexpr QRgb kPixels[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {0xFFFFFFFF, 0xFF000000, 0xFF806040}};
+    static constexpr QRgb kPixels[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF},
+                                           {0xFFFFFFFF, 0xFF000000, 0xFF806040}};
     QImage image(3, 2, QImage::Format_RGB32);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
@@ -190,7 +192,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// --- Formats ------------------------------------------------------------------------------------------------
+// --- Formats
+// ------------------------------------------------------------------------------------------------
 
 struct FormatCase {
     const char* name;
@@ -240,9 +243,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
                                            FormatCase{"Png", "png", "bild.png", true},
                                            FormatCase{"Tiff", "tiff", "bild.tif", true},
                                            FormatCase{"Jpeg", "jpeg", "bild.jpg", false}),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-// --- Names --------------------------------------------------------------------------------------------------
+// --- Names
+// --------------------------------------------------------------------------------------------------
 
 TEST_F(DecodePictureTest, ContentNotNameDecidesTheRasterFormat)
 {
@@ -254,14 +260,10 @@ TEST_F(DecodePictureTest, ContentNotNameDecidesTheRasterFormat)
         const QByteArray& bytes;
         QSize size;
     } cases[] = {
-        {"spektrum.jpg", jpeg, {32, 16}},
-        {"spektrum.png", jpeg, {32, 16}},
-        {"spektrum.bmp", png, {3, 2}},
-        {"ohne_endung", png, {3, 2}},
-        {"ordner.emf/bild.png", png, {3, 2}},
-        {"zeichnung.wmf\\kopie", png, {3, 2}},
-        {"zeichnung.emf:kopie", png, {3, 2}},
-        {"zeichnung.emf.png", png, {3, 2}},
+        {"spektrum.jpg", jpeg, {32, 16}},     {"spektrum.png", jpeg, {32, 16}},
+        {"spektrum.bmp", png, {3, 2}},        {"ohne_endung", png, {3, 2}},
+        {"ordner.emf/bild.png", png, {3, 2}}, {"zeichnung.wmf\\kopie", png, {3, 2}},
+        {"zeichnung.emf:kopie", png, {3, 2}}, {"zeichnung.emf.png", png, {3, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
@@ -280,7 +282,30 @@ TEST_F(DecodePictureTest, UpperAndLowerCaseExtensionsLoadAlike)
     EXPECT_EQ(lower, upper);
 }
 
-// --- No picture, no message ---------------------------------------------------------------------------------
+TEST_F(DecodePictureTest, ExifOrientationIsNotApplied)
+{
+    // Qt's writer turns the pixels instead of tagging them, so the Exif segment (orientation 6: turn by
+    // 90 degrees) goes in by hand, right after the start marker.
+    static constexpr char kExif[] = "\xFF\xE1\x00\x22"
+                                    "Exif\0\0"
+                                    "II\x2A\x00\x08\x00\x00\x00"
+                                    "\x01\x00"
+                                    "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+                                    "\x00\x00\x00\x00";
+    QByteArray bytes = Encode(BlockPicture(), "jpeg");
+    bytes.insert(2, kExif, sizeof kExif - 1);
+    const QString path = Write("gedreht.jpg", bytes);
+    QImageReader turning(path);
+    turning.setAutoTransform(true);
+    ASSERT_EQ(turning.read().size(), QSize(16, 32)) << "the fixture carries no orientation";
+
+    const QImage picture = DecodePicture(path);
+    EXPECT_EQ(picture.size(), QSize(32, 16));
+    EXPECT_TRUE(SameColourWithin(picture.pixel(8, 8), BlockPicture().pixel(8, 8), 6));
+}
+
+// --- No picture, no message
+// ---------------------------------------------------------------------------------
 
 TEST_F(DecodePictureTest, NamesThatGiveNoPictureReturnNullQuietly)
 {
@@ -292,9 +317,9 @@ TEST_F(DecodePictureTest, NamesThatGiveNoPictureReturnNullQuietly)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("ordner.wmf"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path("rohr.png")).constData(), 0600), 0);
 
-    for (const QString& name : {Path("text.jpg"), Path("leer.png"), Path("kaputt.png"), Path("unbekannt.bmp"),
-                                Path("fehlt.jpg"), Path("ordner"), Path("ordner.wmf"), Path("rohr.png"),
-                                Path("fehlt/bild.png"), QString()}) {
+    for (const QString& name :
+         {Path("text.jpg"), Path("leer.png"), Path("kaputt.png"), Path("unbekannt.bmp"), Path("fehlt.jpg"),
+          Path("ordner"), Path("ordner.wmf"), Path("rohr.png"), Path("fehlt/bild.png"), QString()}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(DecodePicture(name).isNull());
     }
@@ -321,7 +346,8 @@ TEST_F(DecodePictureTest, UnreadableFileRaisesTheOpenError)
     EXPECT_EQ(message, "Datei " + path.toStdString() + " kann nicht geöffnet werden. Zugriff verweigert");
 }
 
-// --- Transparency -------------------------------------------------------------------------------------------
+// --- Transparency
+// -------------------------------------------------------------------------------------------
 
 TEST_F(DecodePictureTest, TransparentPixelsAreBlendedOverWhite)
 {
@@ -337,8 +363,8 @@ TEST_F(DecodePictureTest, TransparentPixelsAreBlendedOverWhite)
     for (int x = 0; x < source.width(); ++x) {
         const QRgb premultiplied = qPremultiply(kPixels[x]);
         const int cover = 255 - qAlpha(kPixels[x]);
-        const QRgb expected = qRgb(qRed(premultiplied) + cover, qGreen(premultiplied) + cover,
-                                   qBlue(premultiplied) + cover);
+        const QRgb expected =
+            qRgb(qRed(premultiplied) + cover, qGreen(premultiplied) + cover, qBlue(premultiplied) + cover);
         EXPECT_EQ(picture.pixel(x, 0), expected) << x;
     }
 }
@@ -378,7 +404,8 @@ TEST_F(DecodePictureTest, OtherPixelFormatsComeOutOpaque)
     }
 }
 
-// --- Size limit ---------------------------------------------------------------------------------------------
+// --- Size limit
+// ---------------------------------------------------------------------------------------------
 
 TEST_F(DecodePictureTest, HugeClaimedSizeRaisesTheSizeErrorWithoutAllocating)
 {
@@ -392,7 +419,8 @@ TEST_F(DecodePictureTest, HugeClaimedSizeRaisesTheSizeErrorWithoutAllocating)
     }
 }
 
-// --- FillBitmap ---------------------------------------------------------------------------------------------
+// --- FillBitmap
+// ---------------------------------------------------------------------------------------------
 
 TEST_F(DecodePictureTest, FillBitmapCopiesThePixelsWithFullAlpha)
 {

@@ -61,10 +61,22 @@ void Append32(QByteArray& bytes, quint32 value)
     Append16(bytes, quint16(value >> 16));
 }
 
-WmfRecord SetMapMode(qint16 mode) { return {0x0103, {mode}}; }
-WmfRecord SetWindowOrg(qint16 x, qint16 y) { return {0x020B, {y, x}}; }
-WmfRecord SetWindowExt(qint16 x, qint16 y) { return {0x020C, {y, x}}; }
-WmfRecord Rectangle(qint16 left, qint16 top, qint16 right, qint16 bottom) { return {0x041B, {bottom, right, top, left}}; }
+WmfRecord SetMapMode(qint16 mode)
+{
+    return {0x0103, {mode}};
+}
+WmfRecord SetWindowOrg(qint16 x, qint16 y)
+{
+    return {0x020B, {y, x}};
+}
+WmfRecord SetWindowExt(qint16 x, qint16 y)
+{
+    return {0x020C, {y, x}};
+}
+WmfRecord Rectangle(qint16 left, qint16 top, qint16 right, qint16 bottom)
+{
+    return {0x041B, {bottom, right, top, left}};
+}
 
 // A solid brush of the colour (0xRRGGBB) and a null pen, selected as objects 0 and 1.
 std::vector<WmfRecord> RedBrushNoPen()
@@ -206,15 +218,39 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// --- WMF ----------------------------------------------------------------------------------------------------
+// --- WMF
+// ----------------------------------------------------------------------------------------------------
 
 struct WmfCase {
     const char* name;
     const char* fileName;
     WmfBox box;
-    std::vector<WmfRecord> mapping;
-    WmfRecord rectangle;
+    std::vector<WmfRecord> records;
 };
+
+// The mapping records, then a red rectangle without outline.
+std::vector<WmfRecord> RedRectangle(std::vector<WmfRecord> mapping, qint16 left, qint16 top, qint16 right,
+                                    qint16 bottom)
+{
+    for (const WmfRecord& record : RedBrushNoPen())
+        mapping.push_back(record);
+    mapping.push_back(Rectangle(left, top, right, bottom));
+    return mapping;
+}
+
+// The mapping records, then a red 2 x 2 bitmap stretched over the rectangle.
+std::vector<WmfRecord> RedBitmap(std::vector<WmfRecord> mapping, qint16 left, qint16 top, qint16 right,
+                                 qint16 bottom)
+{
+    std::vector<qint16> words = {0x0020, 0x00CC, 0, // SRCCOPY, DIB_RGB_COLORS
+                                 2,      2,      0, 0, qint16(bottom - top), qint16(right - left), top, left};
+    const std::vector<qint16> header = {40, 0, 2, 0, 2, 0, 1, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    words.insert(words.end(), header.begin(), header.end());
+    for (int row = 0; row < 2; ++row) // blue, green, red per pixel; rows padded to 4 bytes
+        words.insert(words.end(), {0x0000, qint16(0x00FF), qint16(0xFF00), 0x0000});
+    mapping.push_back(WmfRecord{0x0F43, words}); // StretchDIB
+    return mapping;
+}
 
 void PrintTo(const WmfCase& c, std::ostream* os)
 {
@@ -228,11 +264,7 @@ class WmfFrameTest : public MetafileTest, public ::testing::WithParamInterface<W
 TEST_P(WmfFrameTest, DrawsTheFrameAtItsSizeOnWhite)
 {
     const WmfCase& c = GetParam();
-    std::vector<WmfRecord> records = c.mapping;
-    for (const WmfRecord& record : RedBrushNoPen())
-        records.push_back(record);
-    records.push_back(c.rectangle);
-    const QString path = Write(c.fileName, MakeWmf(c.box, records));
+    const QString path = Write(c.fileName, MakeWmf(c.box, c.records));
 
     OutputCapture capture;
     const QImage picture = DecodePicture(path);
@@ -246,17 +278,31 @@ TEST_P(WmfFrameTest, DrawsTheFrameAtItsSizeOnWhite)
 INSTANTIATE_TEST_SUITE_P(
     Mappings, WmfFrameTest,
     ::testing::Values(
-        WmfCase{"WindowAtOrigin", "zeichnung.wmf", {0, 0, 40, 30, 96}, {SetWindowOrg(0, 0), SetWindowExt(40, 30)},
-                Rectangle(10, 5, 30, 25)},
-        WmfCase{"NoMappingRecords", "zeichnung.WMF", {0, 0, 40, 30, 96}, {}, Rectangle(10, 5, 30, 25)},
-        WmfCase{"WindowOffset", "zeichnung.Wmf", {100, 100, 140, 130, 96},
-                {SetWindowOrg(100, 100), SetWindowExt(40, 30)}, Rectangle(110, 105, 130, 125)},
-        WmfCase{"Twips", "zeichnung.wmf", {0, 0, 600, 450, 1440}, {SetWindowOrg(0, 0), SetWindowExt(600, 450)},
-                Rectangle(150, 75, 450, 375)},
-        WmfCase{"Anisotropic", "zeichnung.wmf", {0, 0, 400, 300, 960},
-                {SetMapMode(8), SetWindowOrg(0, 0), SetWindowExt(400, 300)}, Rectangle(100, 50, 300, 250)},
-        WmfCase{"WmfNamedEmf", "zeichnung.emf", {0, 0, 40, 30, 96}, {SetWindowOrg(0, 0), SetWindowExt(40, 30)},
-                Rectangle(10, 5, 30, 25)}),
+        WmfCase{"WindowAtOrigin",
+                "zeichnung.wmf",
+                {0, 0, 40, 30, 96},
+                RedRectangle({SetWindowOrg(0, 0), SetWindowExt(40, 30)}, 10, 5, 30, 25)},
+        WmfCase{"NoMappingRecords", "zeichnung.WMF", {0, 0, 40, 30, 96}, RedRectangle({}, 10, 5, 30, 25)},
+        WmfCase{"WindowOffset",
+                "zeichnung.Wmf",
+                {100, 100, 140, 130, 96},
+                RedRectangle({SetWindowOrg(100, 100), SetWindowExt(40, 30)}, 110, 105, 130, 125)},
+        WmfCase{"Twips",
+                "zeichnung.wmf",
+                {0, 0, 600, 450, 1440},
+                RedRectangle({SetWindowOrg(0, 0), SetWindowExt(600, 450)}, 150, 75, 450, 375)},
+        WmfCase{"Anisotropic",
+                "zeichnung.wmf",
+                {0, 0, 400, 300, 960},
+                RedRectangle({SetMapMode(8), SetWindowOrg(0, 0), SetWindowExt(400, 300)}, 100, 50, 300, 250)},
+        WmfCase{"Bitmap",
+                "bild.wmf",
+                {0, 0, 40, 30, 96},
+                RedBitmap({SetWindowOrg(0, 0), SetWindowExt(40, 30)}, 10, 5, 30, 25)},
+        WmfCase{"WmfNamedEmf",
+                "zeichnung.emf",
+                {0, 0, 40, 30, 96},
+                RedRectangle({SetWindowOrg(0, 0), SetWindowExt(40, 30)}, 10, 5, 30, 25)}),
     [](const ::testing::TestParamInfo<WmfCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MetafileTest, WmfWithoutPlaceableHeaderShowsItsDrawing)
@@ -269,12 +315,13 @@ TEST_F(MetafileTest, WmfWithoutPlaceableHeaderShowsItsDrawing)
     EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2), Red);
 }
 
-// --- EMF ----------------------------------------------------------------------------------------------------
+// --- EMF
+// ----------------------------------------------------------------------------------------------------
 
 struct EmfCase {
     const char* name;
     const char* fileName;
-    fm::test::EmfRect frame; // 0.01 mm
+    fm::test::EmfRect frame;  // 0.01 mm
     fm::test::EmfRect filled; // reference device pixels
     QSize size;
 };
@@ -330,10 +377,11 @@ TEST_P(EmfFrameTest, DrawsTheFrameAtItsSizeOnWhite)
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, EmfFrameTest,
-    ::testing::Values(EmfCase{"FrameAtOrigin", "zeichnung.emf", {0, 0, 2540, 1905}, {20, 15, 60, 45}, {96, 72}},
-                      EmfCase{"MixedCaseName", "zeichnung.Emf", {0, 0, 2540, 1905}, {20, 15, 60, 45}, {96, 72}},
-                      EmfCase{"FrameOffset", "versetzt.EMF", {1270, 1270, 3810, 3175}, {50, 50, 90, 80}, {96, 72}},
-                      EmfCase{"EmfNamedWmf", "zeichnung.wmf", {0, 0, 5080, 2540}, {10, 10, 150, 70}, {192, 96}}),
+    ::testing::Values(
+        EmfCase{"FrameAtOrigin", "zeichnung.emf", {0, 0, 2540, 1905}, {20, 15, 60, 45}, {96, 72}},
+        EmfCase{"MixedCaseName", "zeichnung.Emf", {0, 0, 2540, 1905}, {20, 15, 60, 45}, {96, 72}},
+        EmfCase{"FrameOffset", "versetzt.EMF", {1270, 1270, 3810, 3175}, {50, 50, 90, 80}, {96, 72}},
+        EmfCase{"EmfNamedWmf", "zeichnung.wmf", {0, 0, 5080, 2540}, {10, 10, 150, 70}, {192, 96}}),
     [](const ::testing::TestParamInfo<EmfCase>& info) { return std::string(info.param.name); });
 
 // --- Invalid metafiles ------------------------------------------------------------------------------------
