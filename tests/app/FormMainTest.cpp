@@ -3,6 +3,7 @@
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
 #include "app/TSourceHolder.h"
+#include "settings/TAutoIni.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -78,8 +79,9 @@ TEST(FormMain, ComponentsHaveTheirNamesParentsPlacesAndStartTexts)
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), c.parent);
         EXPECT_EQ(widget->pos(), c.geometry.topLeft());
-        if (c.geometry.width() > 0)
+        if (c.geometry.width() > 0) {
             EXPECT_EQ(widget->size(), c.geometry.size());
+        }
         EXPECT_EQ(textOf(widget), QString::fromUtf8(c.text));
         EXPECT_EQ(widget->isVisibleTo(&w), c.shown);
     }
@@ -89,21 +91,15 @@ TEST(FormMain, ComponentsHaveTheirNamesParentsPlacesAndStartTexts)
     EXPECT_FALSE(w.SpeedButton1->icon().isNull());
 }
 
-TEST(FormMain, EditsAreCreatedInTheStoredOrder)
+TEST(FormMain, TheStoreCollectsTheThirteenControlsInCreationOrder)
 {
     WindowFixture f;
     fm::TFormMain& w = f.Create();
     QStringList names;
-    std::function<void(QObject*)> walk = [&](QObject* o) {
-        for (QObject* child : o->children()) {
-            if (qobject_cast<QLineEdit*>(child) || qobject_cast<QCheckBox*>(child)) {
-                names.append(child->objectName());
-                continue;
-            }
-            walk(child);
-        }
-    };
-    walk(&w);
+    for (const fm::TAutoIniEntry& entry : w.AutoIni1->Entries()) {
+        names.append(entry.Control->objectName());
+        EXPECT_EQ(entry.Section, "FormMain");
+    }
     EXPECT_EQ(names, QStringList({"EditXS", "EditYS", "EditYE", "EditWidth", "EditXE", "EditFileName", "EditLS",
                                   "EditLE", "EditG", "EditB", "EditR", "CheckBoxRef", "EditLim"}));
 }

@@ -91,8 +91,11 @@ TEST(PictureCommand, ADroppedFileLoadsLikeThePictureCommand)
     const QString path = f.WritePicture("tropfen.png", UniformPicture(120, 80, Qt::gray));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(300, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w.Image322, &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(300, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&w, &drop);
+    QCoreApplication::sendEvent(w.Image322, &drop);
     EXPECT_EQ(w.EditFileName->text(), path);
     EXPECT_EQ(w.LabelFileName->text(), "tropfen");
     EXPECT_EQ(w.Image321->size(), QSize(120, 80));

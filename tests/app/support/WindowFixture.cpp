@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QToolButton>
 
 std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv)
 {
@@ -24,10 +25,26 @@ WindowFixture::~WindowFixture() = default;
 
 fm::TFormMain& WindowFixture::Create(int viewWidth, int viewHeight)
 {
-    window = std::make_unique<fm::TFormMain>(fm::FormMainServices{errors, dialogs});
+    fm::FormMainServices services;
+    services.errorBox = errors;
+    services.dialogs = dialogs;
+    // The automatic settings file lands beside this stand-in program file, in the test's folder.
+    services.programFilePath = ProgramFilePath();
+    services.configDirectory = dir.filePath("config");
+    window = std::make_unique<fm::TFormMain>(services);
     window->resize(viewWidth + 129, viewHeight + 250);
     window->show();
     return *window;
+}
+
+QString WindowFixture::ProgramFilePath() const
+{
+    return dir.filePath("farbmesser");
+}
+
+QString WindowFixture::SettingsPath() const
+{
+    return dir.filePath("Farbmesser.ini");
 }
 
 QString WindowFixture::WritePicture(const QString& name, const QImage& image, const char* format)

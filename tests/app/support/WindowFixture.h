@@ -43,6 +43,9 @@ struct WindowFixture {
     fm::TFormMain& Create(int viewWidth = 692, int viewHeight = 414);
     fm::TFormMain& Window() { return *window; }
 
+    QString ProgramFilePath() const;
+    // The automatic settings file beside the stand-in program file.
+    QString SettingsPath() const;
     QString WritePicture(const QString& name, const QImage& image, const char* format = nullptr);
     QString WriteFile(const QString& name, const QByteArray& bytes);
     // Loads a picture through the picture command.
