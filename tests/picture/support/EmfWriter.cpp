@@ -14,11 +14,13 @@ bool WriteEmf(const std::string& path, EmfRect frame, EmfRect filled, unsigned r
     SelectObject(dc, brush);
     SelectObject(dc, GetStockObject(NULL_PEN));
     Rectangle(dc, filled.left, filled.top, filled.right, filled.bottom);
+    // libEMF records the deletion in the metafile, so the brush goes before the metafile is closed.
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(brush);
     HENHMETAFILE metafile = CloseEnhMetaFile(dc);
     if (metafile == 0)
         return false;
     DeleteEnhMetaFile(metafile);
-    DeleteObject(brush);
     return true;
 }
 
