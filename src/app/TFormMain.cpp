@@ -31,6 +31,12 @@
 
 #include <new>
 
+// Resources of a static library are only linked in when something asks for them.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace fm {
 
 namespace {
@@ -81,8 +87,11 @@ TFormMain::TFormMain(FormMainServices services, QWidget* parent) : QWidget(paren
 
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Farbmesser"));
+    initResources();
+    // The controls are laid out for a narrow 11-pixel font; a condensed face keeps the captions inside them.
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
+    font.setStretch(QFont::Condensed);
     setFont(font);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
