@@ -35,7 +35,7 @@ bool IsMetafileName(const QString& fileName)
     return fileName.endsWith(u".wmf", Qt::CaseInsensitive) || fileName.endsWith(u".emf", Qt::CaseInsensitive);
 }
 
-QImage RenderMetafile(const QByteArray& data)
+QImage RenderMetafileInProcess(const QByteArray& data)
 {
     const std::optional<MetafileSvg> svg = IsEmf(data) ? EmfToSvg(data) : WmfToSvg(data);
     if (!svg || svg->size.width() < 1 || svg->size.height() < 1 || svg->size.width() > kMaxMetafileSide ||

@@ -23,7 +23,10 @@ bool IsMetafileName(const QString& fileName);
 
 // Draws a WMF or EMF (told apart by content) antialiased at its own size onto white, as Format_RGB32.
 // Throws UserError "Metadatei ist ungültig" when the data is no metafile that can be drawn.
+// The metafile libraries are not trusted with damaged files: RenderMetafile draws in the helper program
+// (MetafileProcess.h) when it is installed, RenderMetafileInProcess in the calling process.
 QImage RenderMetafile(const QByteArray& data);
+QImage RenderMetafileInProcess(const QByteArray& data);
 
 // The translations; none when the library rejects the data or the frame is empty or absurd.
 std::optional<MetafileSvg> WmfToSvg(const QByteArray& data);

@@ -1,0 +1,39 @@
+// DecodePicture on any bytes under a raster name: a picture of RGB32 pixels, no picture, or a UserError.
+#include "FuzzInput.h"
+#include "QtSetup.h"
+#include "common/UserError.h"
+#include "picture/DecodePicture.h"
+
+#include <QString>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+int g_file = -1;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fm::fuzz::StartGuiApplication();
+    // The decoder takes a file name: a file in memory, rewritten for every input, spares the disk.
+    g_file = ::memfd_create("picture", MFD_CLOEXEC);
+    if (g_file < 0)
+        fm::fuzz::Fail("memfd_create");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (::ftruncate(g_file, 0) != 0 || (size > 0 && ::pwrite(g_file, data, size, 0) != ssize_t(size)))
+        fm::fuzz::Fail("writing the picture file");
+    const QString name = QStringLiteral("/proc/self/fd/%1").arg(g_file);
+    try {
+        const QImage picture = fm::DecodePicture(name);
+        fm::fuzz::Check(picture.isNull() || picture.format() == QImage::Format_RGB32, "not RGB32");
+    } catch (const fm::UserError&) {
+    }
+    return 0;
+}

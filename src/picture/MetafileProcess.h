@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <chrono>
+
+namespace fm {
+
+// Limits of one run of the metafile helper; a run that breaks one counts as an invalid metafile.
+struct MetafileProcessLimits {
+    std::chrono::milliseconds time{30000};
+    qint64 memoryBytes = qint64(4) << 30; // address space; not applied in sanitizer builds
+};
+
+// The helper program "farbmesser-metafile" beside the running program, else the one of the build tree;
+// empty when there is none.
+QString MetafileHelperPath();
+
+// Draws the metafile in the helper program, which reads the metafile on its standard input and writes
+// the picture on its standard output (MetafilePipe.h). Throws UserError "Metadatei ist ungültig" when the
+// helper refuses the data, crashes, exceeds a limit or answers nonsense; returns a null image when the
+// helper cannot be started at all.
+QImage RenderMetafileInHelper(const QString& helper, const QByteArray& data,
+                              const MetafileProcessLimits& limits = {});
+
+} // namespace fm
