@@ -192,6 +192,9 @@ bool IniDocument::write(std::string_view section, std::string_view key, std::str
     if (sectionName.empty() || keyName.empty())
         return false;
     Line keyLine{keyName + '=' + ini::decodeLenient(cutAtLineBreak(value)), m_lineEnd};
+    // A line that reads as a section header would hide a later section of that name.
+    if (parseLine(keyLine.text).kind == ParsedLine::Kind::Header)
+        return false;
 
     const auto sectionFound = m_sectionIndex.find(ini::foldedAscii(sectionName));
     if (sectionFound == m_sectionIndex.end()) {
