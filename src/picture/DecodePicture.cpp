@@ -135,6 +135,16 @@ QImage DecodeRaster(QFile& file, const QString& fileName)
     QImage image;
     {
         AllocationLimit limit(kAllocationLimitMegabytes);
+        // Some decoders (BMP, PNG, PBM, PPM) report success for a truncated file and leave the rows they
+        // could not read as they found the memory. Given a picture of the right size and format they fill it
+        // instead, so the missing part comes out white, as on the white bitmap the picture is drawn on.
+        if (size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+            image = QImage(size, reader.imageFormat());
+            if (image.depth() >= 16)
+                image.fill(Qt::white);
+            else
+                image.fill(0);
+        }
         if (!reader.read(&image) || image.isNull())
             return {};
     }

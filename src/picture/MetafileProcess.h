@@ -10,7 +10,7 @@ namespace fm {
 
 // Limits of one run of the metafile helper; a run that breaks one counts as an invalid metafile.
 struct MetafileProcessLimits {
-    std::chrono::milliseconds time{30000};
+    std::chrono::milliseconds time{15000};
     qint64 memoryBytes = qint64(4) << 30; // address space; not applied in sanitizer builds
 };
 
