@@ -19,6 +19,16 @@ using namespace fmtest;
 
 namespace {
 
+// The messages shown so far, one a line.
+std::string Shown(const WindowFixture& f)
+{
+    return f.errors->messages.join(u'\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
 struct Outcome {
     enum class Kind { NoPicture, Error, Picture };
     Kind kind;
@@ -99,7 +109,7 @@ TEST_P(BadFilesTest, EndsInTheExpectedOutcomeAndTheWindowGoesOn)
         EXPECT_EQ(w.Profile().All.Count(), 414);
         break;
     case Outcome::Kind::Error:
-        EXPECT_EQ(f.errors->messages, QStringList({expected.message.arg(path)}));
+        EXPECT_EQ(Shown(f), QString(expected.message.arg(path)).toStdString());
         EXPECT_EQ(w.Image321->size(), QSize(30, 20)) << "the previous picture stays";
         EXPECT_EQ(w.Image321->Bitmap().Pixel(0, 0), 0xFF00FF00u);
         break;

@@ -14,6 +14,16 @@ using namespace fmtest;
 
 namespace {
 
+// The messages shown so far, one a line.
+std::string Shown(const WindowFixture& f)
+{
+    return f.errors->messages.join(u'\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -36,15 +46,15 @@ TEST(BadText, ASettingsFileWithBadTextStartsTheWindowAndKeepsItsOtherLines)
     for (int i = 0; i < 100000; ++i)
         junk += "Zeile" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
     const QByteArray tenMegabytes(10 * 1024 * 1024, 'z');
-    const QByteArray file = "[Vorher]\r\n" + junk +
-                            "[FormMain]\r\n"
-                            "EditXS=12\x00" "34\r\n"           // a NUL byte ends the value
-                            "EditYS=4\xFC" "2\r\n"             // not UTF-8: read as Windows-1252
-                            "EditXS=99\r\n"                    // a later duplicate key is never read
-                            "EditLS=" + QByteArray(1024 * 1024, '9') + "\r\n" // cut to 2047 characters
-                            "editwidth=7\r\n"                  // names match without regard to case
+    // Lines with NUL bytes are spelled with their lengths: a C string would end at the NUL.
+    const QByteArray file = "[Vorher]\r\n" + junk + "[FormMain]\r\n" +
+                            QByteArray("EditXS=12\0" "34\r\n", 14) + // a NUL byte ends the value
+                            "EditYS=4\xFC" "2\r\n"                    // not UTF-8: read as Windows-1252
+                            "EditXS=99\r\n"                           // a later duplicate key is never read
+                            "EditLS=" + QByteArray(1024 * 1024, '9') + "\r\n" + // cut to 2047 characters
+                            "editwidth=7\r\n"                         // names match without regard to case
                             "CheckBoxRef=1\r\n"
-                            "[Lang]\r\nZeile=" + tenMegabytes + "\r\n"
+                            "[Lang]\r\nZeile=" + tenMegabytes + "\r\n" +
                             "[FormMain]\r\nEditXE=333\r\nEditYE=444\r\n"; // a later duplicate section neither
     f.WriteFile("Farbmesser.ini", file);
 
@@ -56,10 +66,12 @@ TEST(BadText, ASettingsFileWithBadTextStartsTheWindowAndKeepsItsOtherLines)
     EXPECT_TRUE(w.CheckBoxRef->isChecked());
     EXPECT_EQ(w.EditXE->text(), "0") << "only the first section of a name is read";
     EXPECT_EQ(w.EditYE->text(), "0");
-    // The restored megabyte of nines overflows a 32-bit float: the update says so and the window goes on.
+    // The restored nines overflow a 32-bit float: the update that the restored check box starts says so,
+    // which ends the start (as any error during the restore does); Enter says it again.
+    EXPECT_EQ(Shown(f), std::string("Gleitkommaüberlauf."));
     f.errors->messages.clear();
     QTest::keyClick(w.EditLS, Qt::Key_Return);
-    EXPECT_EQ(f.errors->messages, QStringList({QString::fromUtf8("Gleitkommaüberlauf.")}));
+    EXPECT_EQ(Shown(f), std::string("Gleitkommaüberlauf."));
 
     w.EditLS->setText("400");
     w.close();
@@ -83,13 +95,13 @@ TEST(BadText, FieldsWithBadTextComeBackAsTheReadingRulesGiveThem)
     // A field holds at most 32767 characters, as a Windows edit field by default.
     EXPECT_EQ(w.EditXS->text().size(), 32767);
     QTest::keyClick(w.EditXS, Qt::Key_Return);
-    EXPECT_EQ(f.errors->messages, QStringList({QString::fromUtf8("Gleitkommaüberlauf.")}));
+    EXPECT_EQ(Shown(f), std::string("Gleitkommaüberlauf."));
 
     restart(f);
     fm::TFormMain& again = f.Window();
     EXPECT_EQ(again.EditXS->text(), QString(2047, u'1'));
     EXPECT_EQ(again.EditYS->text(), "5");
-    EXPECT_EQ(again.EditR->text(), QString::fromUtf8("0,3\xEF\xBF\xBDx"));
+    EXPECT_EQ(again.EditR->text(), "0,3?x") << "Qt writes a lone surrogate as a question mark";
     EXPECT_EQ(again.EditFileName->text(), "/kein") << "a line break ends the value when it is written";
     EXPECT_EQ(again.StrToValue(again.EditR->text()), 3);
 }

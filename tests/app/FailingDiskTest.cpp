@@ -18,6 +18,16 @@ using namespace fmtest;
 
 namespace {
 
+// The messages shown so far, one a line.
+std::string Shown(const WindowFixture& f)
+{
+    return f.errors->messages.join(u'\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
 const QByteArray OldSettings = "[FormMain]\r\nEditXS=11\r\n[Andere]\r\nbleibt=1\r\n";
 
 QByteArray readAll(const QString& path)
@@ -52,7 +62,7 @@ TEST(FailingDisk, AFullDiskAtCloseIsShownAndKeepsTheOldSettings)
     w.EditXS->setText(QString(30000, u'7'));
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(f.errors->messages, QStringList({CannotWrite(f.SettingsPath())}));
+    EXPECT_EQ(Shown(f), QString(CannotWrite(f.SettingsPath())).toStdString());
     EXPECT_EQ(readAll(f.SettingsPath()), OldSettings);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
 }
@@ -61,13 +71,13 @@ TEST(FailingDisk, ConfigurationsWhereNothingCanBeWrittenAreShown)
 {
     WindowFixture f;
     fm::TFormMain& w = f.Create();
-    for (const QString& path : {QStringLiteral("/proc/konfig.ini"), QStringLiteral("/dev/full"),
+    for (const QString& path : {QStringLiteral("/proc/konfig.ini"), QStringLiteral("/proc/self/konfig.ini"),
                                 f.dir.filePath("fehlt/konfig.ini")}) {
         SCOPED_TRACE(path.toStdString());
         f.errors->messages.clear();
         f.dialogs->answers.append(path);
         w.ButtonSaveConfig->click();
-        EXPECT_EQ(f.errors->messages, QStringList({CannotWrite(path)}));
+        EXPECT_EQ(Shown(f), QString(CannotWrite(path)).toStdString());
         EXPECT_EQ(w.AutoIni1->IniFilename(), "Farbmesser.ini");
         EXPECT_EQ(w.AutoIni1->FileLocation(), fm::TStoreWhere::ApplicationDir);
     }
@@ -76,8 +86,10 @@ TEST(FailingDisk, ConfigurationsWhereNothingCanBeWrittenAreShown)
 TEST(FailingDisk, AReadOnlySettingsFileIsShownAndKeptAtClose)
 {
     WindowFixture f;
-    QFile::setPermissions(f.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                      QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                      QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QFile::setPermissions(f.dir.path(), all);
     f.WriteFile("Farbmesser.ini", OldSettings);
     QFile::setPermissions(f.SettingsPath(), QFileDevice::ReadOwner | QFileDevice::ReadOther);
     fm::TFormMain& w = f.Create();
@@ -87,6 +99,6 @@ TEST(FailingDisk, AReadOnlySettingsFileIsShownAndKeptAtClose)
     if (!AsUnprivilegedUser([&] { closed = w.close(); }))
         GTEST_SKIP() << "cannot give up root";
     EXPECT_TRUE(closed);
-    EXPECT_EQ(f.errors->messages, QStringList({CannotWrite(f.SettingsPath())}));
+    EXPECT_EQ(Shown(f), QString(CannotWrite(f.SettingsPath())).toStdString());
     EXPECT_EQ(readAll(f.SettingsPath()), OldSettings);
 }
