@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const fm::fuzz::IniModel model(bytes);
     for (const auto& [section, key] : model.Names()) {
-        Check(document.read(section, key) == model.Read(section, key), "read differs for [" + section + "] " + key);
-        Check(document.hasSection(section) == model.HasSection(section), "section look-up differs: " + section);
+        Check(document.read(section, key) == model.Read(section, key),
+              "read differs for [" + section + "] " + key);
+        Check(document.hasSection(section) == model.HasSection(section),
+              "section look-up differs: " + section);
     }
     return 0;
 }

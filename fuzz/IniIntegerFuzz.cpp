@@ -1,6 +1,6 @@
 // The integer and flag form of INI values, against std::from_chars: optional spaces, optional sign, hex
-// ("$", "x", "X", "0x", "0X") up to FFFFFFFF as a 32-bit pattern or decimal within the 32-bit range; flags are
-// read through it too. Every 32-bit value written reads back.
+// ("$", "x", "X", "0x", "0X") up to FFFFFFFF as a 32-bit pattern or decimal within the 32-bit range; flags
+// are read through it too. Every 32-bit value written reads back.
 #include "FuzzInput.h"
 #include "settings/IniFile.h"
 
@@ -43,7 +43,8 @@ std::optional<int32_t> expectedInteger(std::string_view text)
     }
     if (magnitude > (negative ? 2147483648u : 2147483647u))
         return std::nullopt;
-    return static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+    return static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                         : static_cast<int64_t>(magnitude));
 }
 
 } // namespace

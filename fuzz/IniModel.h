@@ -15,7 +15,8 @@ public:
 
     std::optional<std::string> Read(std::string_view section, std::string_view key) const;
     bool HasSection(std::string_view section) const;
-    // Every (section, key) name pair that occurs in the file, as written there, and (section, "") for each header.
+    // Every (section, key) name pair that occurs in the file, as written there, and (section, "") for each
+    // header.
     std::vector<std::pair<std::string, std::string>> Names() const;
 
 private:

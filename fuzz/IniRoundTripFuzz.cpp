@@ -33,8 +33,8 @@ bool readsBack(std::string_view section, std::string_view key, std::string_view 
     if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value) ||
         key.find('=') != std::string_view::npos || fm::ini::trimmed(key).starts_with('['))
         return false;
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                        value.back() == value.front();
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
     return value.empty() || (!quoted && !fm::ini::isBlank(value.front()) && !fm::ini::isBlank(value.back()));
 }
 

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fm::fuzz::FuzzInput input(data, size);
     fm::MeasureFieldTexts texts;
-    for (std::string* field : {&texts.XS, &texts.YS, &texts.XE, &texts.YE, &texts.LS, &texts.LE, &texts.R,
-                               &texts.G, &texts.B})
+    for (std::string* field :
+         {&texts.XS, &texts.YS, &texts.XE, &texts.YE, &texts.LS, &texts.LE, &texts.R, &texts.G, &texts.B})
         *field = input.Part();
     texts.Width = input.Rest();
 
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < 3; ++i)
             reference.AddXY(i, i % 2 == 0 ? 0.0 : 50.0);
         // Large but legal measurements only cost time here; their bounds have tests of their own.
-        const int64_t samples = (int64_t(params.StepCount) + 1) * std::max<int64_t>(1, 2 * int64_t(params.HalfWidth) + 1);
+        const int64_t samples =
+            (int64_t(params.StepCount) + 1) * std::max<int64_t>(1, 2 * int64_t(params.HalfWidth) + 1);
         if (samples <= 100000) {
             fm::ComputeProfile(display, params, false, reference, profile);
             fm::ComputeProfile(display, params, true, reference, profile);

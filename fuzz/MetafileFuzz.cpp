@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const QImage picture = fm::RenderMetafileInProcess(bytes);
         Check(!picture.isNull() && picture.format() == QImage::Format_RGB32, "no RGB32 picture");
-        Check(picture.width() <= fm::kMaxMetafileSide && picture.height() <= fm::kMaxMetafileSide, "too large");
+        Check(picture.width() <= fm::kMaxMetafileSide && picture.height() <= fm::kMaxMetafileSide,
+              "too large");
     } catch (const fm::UserError& error) {
         Check(std::strcmp(error.what(), "Metadatei ist ungültig") == 0, error.what());
     }

@@ -59,7 +59,8 @@ public:
         }
         const qint64 size = m_image.sizeInBytes();
         if (m_filled < size) {
-            const qint64 got = process.read(reinterpret_cast<char*>(m_image.bits()) + m_filled, size - m_filled);
+            const qint64 got =
+                process.read(reinterpret_cast<char*>(m_image.bits()) + m_filled, size - m_filled);
             if (got < 0)
                 return false;
             m_filled += got;
@@ -95,7 +96,8 @@ QString MetafileHelperPath()
     return {};
 }
 
-QImage RenderMetafileInHelper(const QString& helper, const QByteArray& data, const MetafileProcessLimits& limits)
+QImage RenderMetafileInHelper(const QString& helper, const QByteArray& data,
+                              const MetafileProcessLimits& limits)
 {
     const QDeadlineTimer deadline(limits.time);
     const auto cpuSeconds = static_cast<rlim_t>(limits.time.count() / 1000 + 1);
@@ -136,7 +138,8 @@ QImage RenderMetafileInHelper(const QString& helper, const QByteArray& data, con
         process.waitForFinished(5000);
         ThrowInvalid();
     }
-    if (!sound || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !answer.Complete())
+    if (!sound || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+        !answer.Complete())
         ThrowInvalid();
     return answer.Image();
 }

@@ -48,13 +48,18 @@ TEST(BadText, ASettingsFileWithBadTextStartsTheWindowAndKeepsItsOtherLines)
     const QByteArray tenMegabytes(10 * 1024 * 1024, 'z');
     // Lines with NUL bytes are spelled with their lengths: a C string would end at the NUL.
     const QByteArray file = "[Vorher]\r\n" + junk + "[FormMain]\r\n" +
-                            QByteArray("EditXS=12\0" "34\r\n", 14) + // a NUL byte ends the value
-                            "EditYS=4\xFC" "2\r\n"                    // not UTF-8: read as Windows-1252
-                            "EditXS=99\r\n"                           // a later duplicate key is never read
-                            "EditLS=" + QByteArray(1024 * 1024, '9') + "\r\n" + // cut to 2047 characters
-                            "editwidth=7\r\n"                         // names match without regard to case
+                            QByteArray("EditXS=12\0"
+                                       "34\r\n",
+                                       14) + // a NUL byte ends the value
+                            "EditYS=4\xFC"
+                            "2\r\n"         // not UTF-8: read as Windows-1252
+                            "EditXS=99\r\n" // a later duplicate key is never read
+                            "EditLS=" +
+                            QByteArray(1024 * 1024, '9') + "\r\n" + // cut to 2047 characters
+                            "editwidth=7\r\n"                       // names match without regard to case
                             "CheckBoxRef=1\r\n"
-                            "[Lang]\r\nZeile=" + tenMegabytes + "\r\n" +
+                            "[Lang]\r\nZeile=" +
+                            tenMegabytes + "\r\n" +
                             "[FormMain]\r\nEditXE=333\r\nEditYE=444\r\n"; // a later duplicate section neither
     f.WriteFile("Farbmesser.ini", file);
 
@@ -76,7 +81,9 @@ TEST(BadText, ASettingsFileWithBadTextStartsTheWindowAndKeepsItsOtherLines)
     w.EditLS->setText("400");
     w.close();
     const QByteArray saved = readAll(f.SettingsPath());
-    EXPECT_TRUE(saved.startsWith("[Vorher]\r\n" + junk + "[FormMain]\r\nEditXS=12\r\nEditYS=4\xC3\xBC" "2\r\n"));
+    EXPECT_TRUE(saved.startsWith("[Vorher]\r\n" + junk +
+                                 "[FormMain]\r\nEditXS=12\r\nEditYS=4\xC3\xBC"
+                                 "2\r\n"));
     EXPECT_TRUE(saved.contains("\r\nEditXS=99\r\nEditLS=400\r\n"));
     EXPECT_TRUE(saved.contains("[Lang]\r\nZeile=" + tenMegabytes + "\r\n"));
     EXPECT_TRUE(saved.endsWith("[FormMain]\r\nEditXE=333\r\nEditYE=444\r\n"));

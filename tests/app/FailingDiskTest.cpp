@@ -86,9 +86,9 @@ TEST(FailingDisk, ConfigurationsWhereNothingCanBeWrittenAreShown)
 TEST(FailingDisk, AReadOnlySettingsFileIsShownAndKeptAtClose)
 {
     WindowFixture f;
-    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                      QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                      QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                     QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     QFile::setPermissions(f.dir.path(), all);
     f.WriteFile("Farbmesser.ini", OldSettings);
     QFile::setPermissions(f.SettingsPath(), QFileDevice::ReadOwner | QFileDevice::ReadOther);

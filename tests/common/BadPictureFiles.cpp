@@ -115,8 +115,10 @@ QByteArray Tiff(quint32 width, quint32 height, quint32 stored)
         quint16 type;
         quint32 value;
     } entries[] = {
-        {256, 4, width},  {257, 4, height}, {258, 3, 8},      {259, 3, 1}, {262, 3, 1},
-        {273, 4, 8 + 2 + 10 * 12 + 4},     {277, 3, 1},      {278, 4, height}, {279, 4, stored}, {284, 3, 1},
+        {256, 4, width}, {257, 4, height}, {258, 3, 8},
+        {259, 3, 1},     {262, 3, 1},      {273, 4, 8 + 2 + 10 * 12 + 4},
+        {277, 3, 1},     {278, 4, height}, {279, 4, stored},
+        {284, 3, 1},
     };
     Append16(bytes, quint16(std::size(entries)));
     for (const auto& entry : entries) {

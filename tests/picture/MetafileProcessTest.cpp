@@ -1,7 +1,7 @@
 // Metafiles drawn in the helper program: the same pictures as in process, and whatever goes wrong in the
 // helper (a crash, a hang, a wrong answer) ends as "Metadatei ist ungültig" in the caller.
-#include "picture/Metafile.h"
 #include "picture/MetafileProcess.h"
+#include "picture/Metafile.h"
 
 #include "common/UserError.h"
 
@@ -45,14 +45,14 @@ QByteArray ReadFile(const QString& path)
 QByteArray SmallWmf()
 {
     const quint16 words[] = {
-        0xCDD7, 0x9AC6, 0, 0, 0, 20, 10, 96, 0, 0, 0, // placeable header, checksum set below
-        1, 9, 0x0300, 0, 0, 2, 8, 0, 0,               // header; size set below
-        7, 0, 0x02FC, 0, 0x00FF, 0x0000, 0,           // CreateBrushIndirect: solid red
-        4, 0, 0x012D, 0,                              // SelectObject 0
-        8, 0, 0x02FA, 5, 0, 0, 0, 0,                  // CreatePenIndirect: null pen
-        4, 0, 0x012D, 1,                              // SelectObject 1
-        7, 0, 0x041B, 10, 10, 0, 0,                   // Rectangle 0, 0, 10, 10
-        3, 0, 0,                                      // end
+        0xCDD7, 0x9AC6, 0,      0,  0,      20,     10, 96, 0, 0, 0, // placeable header, checksum set below
+        1,      9,      0x0300, 0,  0,      2,      8,  0,  0,       // header; size set below
+        7,      0,      0x02FC, 0,  0x00FF, 0x0000, 0,               // CreateBrushIndirect: solid red
+        4,      0,      0x012D, 0,                                   // SelectObject 0
+        8,      0,      0x02FA, 5,  0,      0,      0,  0,           // CreatePenIndirect: null pen
+        4,      0,      0x012D, 1,                                   // SelectObject 1
+        7,      0,      0x041B, 10, 10,     0,      0,               // Rectangle 0, 0, 10, 10
+        3,      0,      0,                                           // end
     };
     QByteArray bytes(reinterpret_cast<const char*>(words), sizeof words);
     auto* w = reinterpret_cast<quint16*>(bytes.data());
@@ -132,7 +132,8 @@ TEST_F(MetafileProcessTest, EveryFailureOfTheHelperIsAnInvalidMetafile)
         QString script;
     } cases[] = {
         {"crash", "kill -SEGV $$"},
-        {"abort after half the picture", "printf 'FMMF\\002\\000\\000\\000\\001\\000\\000\\000\\377\\000'; kill -ABRT $$"},
+        {"abort after half the picture",
+         "printf 'FMMF\\002\\000\\000\\000\\001\\000\\000\\000\\377\\000'; kill -ABRT $$"},
         {"exit status", "printf 'FMMF\\001\\000\\000\\000\\001\\000\\000\\000\\377\\000\\000\\377'; exit 3"},
         {"refusal", "exit 1"},
         {"silence", "exit 0"},
@@ -141,7 +142,8 @@ TEST_F(MetafileProcessTest, EveryFailureOfTheHelperIsAnInvalidMetafile)
         {"absurd size", "printf 'FMMF\\377\\377\\377\\177\\377\\377\\377\\177'"},
         {"too much", "printf 'FMMF\\001\\000\\000\\000\\001\\000\\000\\000\\377\\000\\000\\377\\377'"},
         {"hang", "exec sleep 60"},
-        {"hang after the picture", "printf 'FMMF\\001\\000\\000\\000\\001\\000\\000\\000\\377\\000\\000\\377'; exec sleep 60"},
+        {"hang after the picture",
+         "printf 'FMMF\\001\\000\\000\\000\\001\\000\\000\\000\\377\\000\\000\\377'; exec sleep 60"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,8 +158,9 @@ TEST_F(MetafileProcessTest, AnswerAndLimitsOfTheHelper)
 {
     const QString limits = m_dir.filePath("limits");
     // Reads its input like the helper, reports its limits, answers with one orange pixel.
-    const QString helper = FakeHelper("cat > /dev/null; { ulimit -t; ulimit -c; ulimit -v; } > '" + limits +
-                                      "'; printf 'FMMF\\001\\000\\000\\000\\001\\000\\000\\000\\000\\200\\377\\377'");
+    const QString helper =
+        FakeHelper("cat > /dev/null; { ulimit -t; ulimit -c; ulimit -v; } > '" + limits +
+                   "'; printf 'FMMF\\001\\000\\000\\000\\001\\000\\000\\000\\000\\200\\377\\377'");
     fm::MetafileProcessLimits given;
     given.time = 5s;
     given.memoryBytes = qint64(1) << 30;

@@ -50,7 +50,8 @@ bool flushFailsAsNobody(IniFile& ini)
 // A content of some megabytes, so that writing it takes long enough to be cut off in the middle.
 std::string bigContent(char fill)
 {
-    return "[FormMain]\r\nEditXS=" + std::string(1, fill) + "\r\nFüllung=" + std::string(4'000'000, fill) + "\r\n";
+    return "[FormMain]\r\nEditXS=" + std::string(1, fill) + "\r\nFüllung=" + std::string(4'000'000, fill) +
+           "\r\n";
 }
 
 std::vector<std::string> entriesOf(const std::string& folder)
@@ -95,8 +96,8 @@ TEST(FailingDisk, ReadOnlyFileAndFolderKeepTheOldFile)
 // Paths that no one can write, root included.
 TEST(FailingDisk, UnwritablePathsAreReported)
 {
-    for (const std::string path : {"/proc/Farbmesser.ini", "/proc/self/Farbmesser.ini", "/dev/full",
-                                   "/sys/Farbmesser.ini"}) {
+    for (const std::string path :
+         {"/proc/Farbmesser.ini", "/proc/self/Farbmesser.ini", "/dev/full", "/sys/Farbmesser.ini"}) {
         SCOPED_TRACE(path);
         if (!std::filesystem::exists(std::filesystem::path(path).parent_path()))
             continue;
@@ -227,11 +228,12 @@ TEST(FailingDisk, TwoProgramsSavingAtOnceLeaveOneWholeFile)
         }
         // Each program read the old file, kept its other section and replaced its own keys.
         const auto whole = [](char fill) {
-            return "[FormMain]\r\nEditXS=" + std::string(1, fill) + "\r\nFüllung=" +
-                   std::string(4'000'000, fill) + "\r\n[Andere]\r\nbleibt=1\r\n";
+            return "[FormMain]\r\nEditXS=" + std::string(1, fill) +
+                   "\r\nFüllung=" + std::string(4'000'000, fill) + "\r\n[Andere]\r\nbleibt=1\r\n";
         };
         const std::string now = test::readBytes(path);
-        EXPECT_TRUE(isOneOf(now, whole('a'), whole('b'))) << "round " << round << ": " << now.size() << " bytes";
+        EXPECT_TRUE(isOneOf(now, whole('a'), whole('b')))
+            << "round " << round << ": " << now.size() << " bytes";
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"Farbmesser.ini"}) << "no temporary file is left";
     }
 }

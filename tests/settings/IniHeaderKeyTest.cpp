@@ -19,8 +19,8 @@ TEST(IniHeaderKeyTest, KeysThatReadAsHeadersAreNotWrittenAndHideNothing)
 {
     const std::string file = "[a]\r\nk=1\r\n[b]\r\nx=2\r\n[b=]\r\ny=3\r\n";
     const KeyCase cases[] = {
-        {"[b]", "", false},  {"[b", "]", false}, {" [b]x", "1", false}, {"[b]", "[c]", false},
-        {"[b", "1", true},   {"b]", "1", true},  {"x[b]", "1", true},
+        {"[b]", "", false}, {"[b", "]", false}, {" [b]x", "1", false}, {"[b]", "[c]", false},
+        {"[b", "1", true},  {"b]", "1", true},  {"x[b]", "1", true},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);

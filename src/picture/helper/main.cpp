@@ -12,8 +12,8 @@
 #include <QtEndian>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
