@@ -3,6 +3,8 @@
 #include "cli/CliUsageError.h"
 #include "cli/FieldTexts.h"
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -29,6 +31,30 @@ void addFieldSetting(CliOptions& options, const std::string& value)
     if (!FieldTexts::IsKey(key))
         throw CliUsageError("Unbekanntes Feld \"" + key + "\" bei --set.");
     options.fieldSettings.emplace_back(std::move(key), value.substr(equals + 1));
+}
+
+// A positive finite number with a decimal point or comma.
+double parseResampleStep(const std::string& value)
+{
+    std::string text = value;
+    for (char& c : text)
+        if (c == ',')
+            c = '.';
+    double step = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), step);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(step) ||
+        step <= 0)
+        throw CliUsageError("--resample erwartet eine Schrittweite größer als 0 in der Einheit der "
+                            "Wellenlängen (etwa 1 oder 0,5), nicht \"" +
+                            value + "\".");
+    return step;
+}
+
+void setResampleStep(CliOptions& options, const std::string& value)
+{
+    if (options.resampleStep)
+        throw CliUsageError("Option --resample ist mehrfach angegeben.");
+    options.resampleStep = parseResampleStep(value);
 }
 
 void checkConsistency(const CliOptions& options)
@@ -72,6 +98,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.help = true;
             return options;
         }
+        if (arg == "--saturation") {
+            options.saturation = true;
+            continue;
+        }
+        if (arg.starts_with("--saturation="))
+            throw CliUsageError("Option --saturation nimmt keinen Wert.");
 
         // Options with a value take it from the next argument or after "=".
         std::string name = arg;
@@ -81,7 +113,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             inlineValue = arg.substr(equals + 1);
         }
         const bool takesValue = name == "--config" || name == "--set" || name == "--reference" ||
-                                name == "--output" || name == "--output-dir" || name == "--overlay";
+                                name == "--output" || name == "--output-dir" || name == "--overlay" ||
+                                name == "--resample";
         if (!takesValue)
             throw CliUsageError("Unbekannte Option " + name + ".");
         std::string value;
@@ -103,6 +136,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             setOnce(options.outputFile, name, value);
         else if (name == "--output-dir")
             setOnce(options.outputDir, name, value);
+        else if (name == "--resample")
+            setResampleStep(options, value);
         else
             setOnce(options.overlayFile, name, value);
     }
@@ -119,8 +154,8 @@ std::string CsvPathInDir(const std::string& dir, const std::string& picture)
 const char* CliUsageText()
 {
     return "Aufruf: farbmesser-cli [--config DATEI.ini] [--set SCHLÜSSEL=TEXT]... [--reference BILD]\n"
-           "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png] "
-           "BILD...\n";
+           "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png]\n"
+           "                      [--saturation] [--resample SCHRITT] BILD...\n";
 }
 
 std::string CliHelpText()
@@ -135,7 +170,16 @@ std::string CliHelpText()
            "  --output DATEI      CSV in diese Datei statt auf die Standardausgabe (ein Bild)\n"
            "  --output-dir VERZ   je Bild eine CSV-Datei <Bildname>.csv in diesem Verzeichnis\n"
            "  --overlay DATEI     das Bild mit eingezeichneter Messlinie als PNG schreiben (ein Bild)\n"
+           "  --saturation        Spalte \"saturated\": 1, wo ein Abtastpunkt des Streifens in einem\n"
+           "                      Farbkanal 255 erreicht (übersteuerte Pixel), sonst 0\n"
+           "  --resample SCHRITT  Kurven linear auf ein gleichmäßiges Wellenlängenraster umrechnen: von\n"
+           "                      der kleineren zur größeren Endwellenlänge in Schritten von SCHRITT\n"
+           "                      (der letzte Punkt liegt nicht hinter dem Ende); jeder Wert wird\n"
+           "                      zwischen den beiden benachbarten Messpunkten linear interpoliert, ein\n"
+           "                      Punkt gilt als übersteuert, wenn einer dieser beiden es ist\n"
            "  --help              diese Hilfe\n"
+           "Bei mehreren Bildern mit --output-dir zeigt die Fehlerausgabe den Fortschritt, wenn sie ein\n"
+           "Terminal ist.\n"
            "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben, 2 falscher Aufruf.\n";
 }
 

@@ -16,6 +16,8 @@ struct CliOptions {
     std::optional<std::string> outputFile;
     std::optional<std::string> outputDir;
     std::optional<std::string> overlayFile;
+    bool saturation = false;            // --saturation: a column that marks clipped samples
+    std::optional<double> resampleStep; // --resample STEP: curves on an even wavelength grid
     std::vector<std::string> pictures;
 };
 

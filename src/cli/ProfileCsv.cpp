@@ -13,23 +13,30 @@ std::string FormatCsvNumber(double value)
     return std::string(buffer.data(), result.ptr);
 }
 
-std::string ProfileCsv(const ProfileSeries& profile, bool relative)
+std::string ProfileCsv(const ProfileSeries& profile, bool relative, const SaturationMarks* saturation)
 {
+    const auto saturated = [saturation](size_t i) {
+        return i < saturation->size() && (*saturation)[i] != 0 ? ",1\n" : ",0\n";
+    };
     std::string csv;
     if (relative) {
-        csv = "wavelength,relative\n";
-        for (const SeriesPoint& point : profile.All.Points())
-            csv += FormatCsvNumber(point.x) + ',' + FormatCsvNumber(point.y) + '\n';
+        csv = saturation ? "wavelength,relative,saturated\n" : "wavelength,relative\n";
+        for (size_t i = 0; i < profile.All.Points().size(); ++i) {
+            const SeriesPoint& point = profile.All.Points()[i];
+            csv += FormatCsvNumber(point.x) + ',' + FormatCsvNumber(point.y);
+            csv += saturation ? saturated(i) : "\n";
+        }
         return csv;
     }
-    csv = "wavelength,red,green,blue,weighted\n";
+    csv = saturation ? "wavelength,red,green,blue,weighted,saturated\n"
+                     : "wavelength,red,green,blue,weighted\n";
     const int count =
         std::min({profile.R.Count(), profile.G.Count(), profile.B.Count(), profile.All.Count()});
     for (int i = 0; i < count; ++i) {
         csv += FormatCsvNumber(profile.R.XValue(i));
         for (const Series* series : {&profile.R, &profile.G, &profile.B, &profile.All})
             csv += ',' + FormatCsvNumber(series->YValue(i));
-        csv += '\n';
+        csv += saturation ? saturated(static_cast<size_t>(i)) : "\n";
     }
     return csv;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/Profile.h"
+#include "measure/Saturation.h"
 
 #include <string>
 
@@ -10,7 +11,9 @@ namespace fm {
 std::string FormatCsvNumber(double value);
 
 // The profile as CSV with "\n" line ends: wavelength and the four curves in absolute mode, wavelength and
-// the weighted curve in relative mode.
-std::string ProfileCsv(const ProfileSeries& profile, bool relative);
+// the weighted curve in relative mode. With saturation marks a last column "saturated" holds 1 for a marked
+// position, 0 otherwise.
+std::string ProfileCsv(const ProfileSeries& profile, bool relative,
+                       const SaturationMarks* saturation = nullptr);
 
 } // namespace fm

@@ -6,8 +6,11 @@
 #include "cli/OutputFiles.h"
 #include "cli/PictureMeasurement.h"
 #include "cli/ProfileCsv.h"
+#include "cli/Progress.h"
+#include "cli/Resample.h"
 #include "common/UserError.h"
 #include "measure/Overlay.h"
+#include "measure/Saturation.h"
 
 #include <filesystem>
 #include <fstream>
@@ -45,7 +48,19 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
                      const Series* reference, std::ostream& out)
 {
     PictureMeasurement measured = MeasurePicture(picture, texts, reference);
-    const std::string csv = ProfileCsv(measured.profile, reference != nullptr);
+    // Marks come from the clean copy, before any overlay is drawn into it.
+    SaturationMarks saturation;
+    if (options.saturation)
+        saturation = ComputeSaturation(measured.display, measured.params);
+    const ProfileSeries* profile = &measured.profile;
+    ResampledProfile resampled;
+    if (options.resampleStep) {
+        resampled = ResampleProfile(measured.profile, saturation, *options.resampleStep);
+        profile = &resampled.profile;
+        saturation = std::move(resampled.saturation);
+    }
+    const std::string csv =
+        ProfileCsv(*profile, reference != nullptr, options.saturation ? &saturation : nullptr);
     if (options.outputDir)
         WriteFileAtomically(CsvPathInDir(*options.outputDir, picture), csv);
     else if (options.outputFile)
@@ -58,7 +73,7 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
     }
 }
 
-int run(const CliOptions& options, std::ostream& out, std::ostream& err)
+int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     const FieldTexts fields = loadFieldTexts(options);
     const MeasureFieldTexts texts = fields.MeasureTexts();
@@ -76,21 +91,27 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err)
         EnsureDirectory(*options.outputDir);
 
     int status = 0;
-    for (const std::string& picture : options.pictures) {
+    Progress progress(err, options.pictures.size(),
+                      errIsTerminal && options.outputDir && options.pictures.size() > 1);
+    for (size_t i = 0; i < options.pictures.size(); ++i) {
+        const std::string& picture = options.pictures[i];
+        progress.Show(i, picture);
         try {
             measureAndWrite(options, picture, texts, reference ? &*reference : nullptr, out);
         } catch (const std::exception& e) {
             // One bad picture does not stop the batch.
+            progress.Clear();
             reportPictureError(err, picture, e.what());
             status = 1;
         }
     }
+    progress.Clear();
     return status;
 }
 
 } // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     try {
         const CliOptions options = ParseCliOptions(args);
@@ -98,7 +119,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             out << CliHelpText();
             return 0;
         }
-        return run(options, out, err);
+        return run(options, out, err, errIsTerminal);
     } catch (const CliUsageError& e) {
         err << "farbmesser-cli: " << e.what() << '\n' << CliUsageText() << "Mehr mit --help.\n";
         return 2;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // Qt's warnings about the environment (no XDG_RUNTIME_DIR, odd PNG chunks) are not the tool's business;
@@ -38,5 +40,5 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
 
     std::ios::sync_with_stdio(false);
-    return fm::RunCli(args, std::cout, std::cerr);
+    return fm::RunCli(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

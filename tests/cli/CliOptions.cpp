@@ -59,12 +59,29 @@ TEST(CliOptions, RefusesCommandLinesThatCannotRun)
         {"--config", "a.ini", "--config", "b.ini", "a.png"},
         {"--output", "", "a.png"},
         {"--output-dir", "d", "x/a.png", "y/a.jpg"},
+        {"--saturation=1", "a.png"},
+        {"--resample", "a.png"},
+        {"--resample", "0", "a.png"},
+        {"--resample", "1", "--resample", "2", "a.png"},
     };
     for (const Args& args : cases) {
         std::string line;
         for (const std::string& arg : args)
             line += arg + ' ';
         EXPECT_THROW(ParseCliOptions(args), CliUsageError) << line;
+    }
+}
+
+TEST(CliOptions, SaturationAndResampleStep)
+{
+    EXPECT_FALSE(ParseCliOptions({"a.png"}).saturation);
+    EXPECT_FALSE(ParseCliOptions({"a.png"}).resampleStep);
+    EXPECT_TRUE(ParseCliOptions({"a.png", "--saturation"}).saturation);
+    const std::vector<std::pair<std::string, double>> steps = {
+        {"1", 1}, {"0.5", 0.5}, {"0,25", 0.25}, {"2e-3", 0.002}, {"10", 10}};
+    for (const auto& [text, step] : steps) {
+        EXPECT_EQ(ParseCliOptions({"--resample", text, "a.png"}).resampleStep, step) << text;
+        EXPECT_EQ(ParseCliOptions({"--resample=" + text, "a.png"}).resampleStep, step) << text;
     }
 }
 
