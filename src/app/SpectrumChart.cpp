@@ -1,5 +1,7 @@
 #include "app/SpectrumChart.h"
 
+#include "app/SaturationBand.h"
+
 namespace fm {
 
 namespace {
@@ -24,6 +26,12 @@ SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
     setBackground(Qt::white);
     legend->setVisible(false);
     setNoAntialiasingOnDrag(true);
+    // Saturation bands lie under the grid and the curves; the readout above them gets its own buffer so that
+    // following the pointer replots nothing else.
+    addLayer(QStringLiteral("saturation"), layer(QStringLiteral("grid")), limBelow);
+    m_saturationBand = new SaturationBand(this, QStringLiteral("saturation"));
+    addLayer(QStringLiteral("readout"), layer(QStringLiteral("main")), limAbove);
+    ReadoutLayer()->setMode(QCPLayer::lmBuffered);
     m_seriesR = addSeries("SeriesR", QColor(255, 0, 0), 1);
     m_seriesG = addSeries("SeriesG", QColor(0, 206, 0), 1);
     m_seriesB = addSeries("SeriesB", QColor(0, 0, 255), 1);
@@ -64,7 +72,23 @@ void SpectrumChart::ShowProfile(const ProfileSeries& profile)
             keys = QCPRange(keys.lower - 1, keys.upper + 1);
         xAxis->setRange(keys);
     }
+    // Marks of an earlier profile never stay on new curves; a listener may set new ones.
+    m_saturation.clear();
+    m_saturationBand->SetRanges({});
     replot(QCustomPlot::rpQueuedReplot);
+    emit ProfileShown();
+}
+
+void SpectrumChart::ShowSaturation(const ProfileSeries& profile, SaturationMarks marks)
+{
+    m_saturation = std::move(marks);
+    m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, m_saturation));
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+const std::vector<WavelengthRange>& SpectrumChart::SaturatedRanges() const
+{
+    return m_saturationBand->Ranges();
 }
 
 void SpectrumChart::SetLeftMaximum(double maximum)

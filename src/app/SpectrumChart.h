@@ -1,10 +1,13 @@
 #pragma once
 
 #include "measure/Profile.h"
+#include "measure/Saturation.h"
 
 #include <qcustomplot.h>
 
 namespace fm {
+
+class SaturationBand;
 
 // The chart: red, green and blue curves and the weighted curve on top, points in the order added.
 class SpectrumChart : public QCustomPlot {
@@ -23,6 +26,17 @@ public:
     void SetLeftMaximum(double maximum);
     double LeftMaximum() const { return m_leftMaximum; }
 
+    // Marks the stretches of the shown profile whose samples reached 255 with a light band behind the curves.
+    void ShowSaturation(const ProfileSeries& profile, SaturationMarks marks);
+    const SaturationMarks& Saturation() const { return m_saturation; }
+    const std::vector<WavelengthRange>& SaturatedRanges() const;
+    // The layer of the pointer readout, drawn over the curves; left out of exported pictures.
+    QCPLayer* ReadoutLayer() const { return layer(QStringLiteral("readout")); }
+
+signals:
+    // After the curves have been replaced by a new profile.
+    void ProfileShown();
+
 private:
     QCPCurve* addSeries(const char* name, const QColor& color, int width);
 
@@ -31,6 +45,8 @@ private:
     QCPCurve* m_seriesB;
     QCPCurve* m_seriesAll;
     double m_leftMaximum = 0;
+    SaturationBand* m_saturationBand;
+    SaturationMarks m_saturation;
 };
 
 } // namespace fm

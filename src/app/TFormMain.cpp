@@ -6,6 +6,7 @@
 #include "app/TImage32View.h"
 #include "app/TPictureHolder.h"
 #include "app/TSourceHolder.h"
+#include "app/WindowExtras.h"
 #include "common/UserError.h"
 #include "measure/Overlay.h"
 #include "measure/ReferenceCapture.h"
@@ -257,6 +258,9 @@ void TFormMain::connectHandlers()
 
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] { RunHandler([this] { SpeedButton1Click(); }); });
+
+    // Chart menu, pointer readouts and saturation marks, in places the window's design leaves free.
+    new WindowExtras(*this, m_services.dialogs);
 }
 
 void TFormMain::layoutComponents()

@@ -1,13 +1,20 @@
 #include "app/TFormMain.h"
 
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Farbmesser"));
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/folder-open.xpm")));
     fm::TFormMain window;
+    // The resources live in the window's library and are registered by its constructor.
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/farbmesser.svg")));
+    // A picture handed over by the desktop ("Öffnen mit") opens like a dropped file, after the remembered
+    // one.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.size() == 1)
+        window.RunHandler([&] { window.OpenPicture(arguments.first()); });
     window.showMaximized();
     return app.exec();
 }

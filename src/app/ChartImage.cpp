@@ -1,0 +1,107 @@
+#include "app/ChartImage.h"
+
+#include "app/SpectrumChart.h"
+#include "common/UserError.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+namespace fm {
+
+namespace {
+
+constexpr double PngScale = 2;
+constexpr int ScreenDpi = 96;
+
+UserError cannotWrite(const QString& path)
+{
+    return UserError("In " + path.toStdString() + " kann nicht geschrieben werden");
+}
+
+void paintVector(SpectrumChart& chart, QPaintDevice& device, const QSize& size, const QString& path)
+{
+    QCPPainter painter;
+    if (!painter.begin(&device))
+        throw cannotWrite(path);
+    painter.setMode(QCPPainter::pmVectorized);
+    chart.toPainter(&painter, size.width(), size.height());
+    painter.end();
+}
+
+void writeSvg(SpectrumChart& chart, QSaveFile& file, const QSize& size, const QString& path)
+{
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setResolution(ScreenDpi);
+    svg.setTitle(QStringLiteral("Farbmesser"));
+    paintVector(chart, svg, size, path);
+}
+
+void writePdf(SpectrumChart& chart, QSaveFile& file, const QSize& size, const QString& path)
+{
+    // One page exactly the chart's size at screen resolution, so text and lines keep their proportions.
+    QPdfWriter pdf(&file);
+    pdf.setResolution(ScreenDpi);
+    pdf.setCreator(QStringLiteral("Farbmesser"));
+    const QSizeF points(size.width() * 72.0 / ScreenDpi, size.height() * 72.0 / ScreenDpi);
+    pdf.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    paintVector(chart, pdf, size, path);
+}
+
+void writePng(SpectrumChart& chart, QSaveFile& file, const QSize& size, const QString& path)
+{
+    const QImage image = chart.toPixmap(size.width(), size.height(), PngScale).toImage();
+    QImageWriter writer(&file, "png");
+    if (image.isNull() || !writer.write(image))
+        throw cannotWrite(path);
+}
+
+} // namespace
+
+void WriteChartImage(SpectrumChart& chart, const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!suffix.isEmpty() && suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
+        suffix != QLatin1String("pdf"))
+        throw UserError("Das Diagramm lässt sich als .png, .svg oder .pdf speichern, nicht als ." +
+                        QFileInfo(path).suffix().toStdString());
+
+    // A chart not laid out yet is drawn at its design size.
+    const QSize size = chart.width() > 0 && chart.height() > 0 ? chart.size() : QSize(821, 250);
+    QCPLayer* readout = chart.ReadoutLayer();
+    const bool readoutVisible = readout->visible();
+    struct Restore {
+        SpectrumChart& chart;
+        QCPLayer* readout;
+        bool visible;
+        ~Restore()
+        {
+            readout->setVisible(visible);
+            // Drawing at another size laid the chart out for it; the screen gets its own layout back.
+            chart.replot(QCustomPlot::rpQueuedReplot);
+        }
+    } restore{chart, readout, readoutVisible};
+    readout->setVisible(false);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotWrite(path);
+    if (suffix == QLatin1String("svg"))
+        writeSvg(chart, file, size, path);
+    else if (suffix == QLatin1String("pdf"))
+        writePdf(chart, file, size, path);
+    else
+        writePng(chart, file, size, path);
+    if (!file.commit())
+        throw cannotWrite(path);
+}
+
+} // namespace fm

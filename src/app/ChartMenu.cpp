@@ -1,0 +1,88 @@
+#include "app/ChartMenu.h"
+
+#include "app/ChartImage.h"
+#include "app/FileDialogs.h"
+#include "app/SpectrumChart.h"
+#include "app/TFormMain.h"
+#include "cli/OutputFiles.h"
+#include "cli/ProfileCsv.h"
+#include "common/UserError.h"
+
+#include <QFileDialog>
+#include <QMenu>
+
+namespace fm {
+
+namespace {
+
+QFileDialog* createSaveDialog(QWidget* parent, const char* name, const QStringList& filters,
+                              const QStringList& suffixes)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters(filters);
+    dialog->setDefaultSuffix(suffixes.first());
+    // A name typed without extension gets the one of the chosen filter.
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [dialog, filters, suffixes](const QString& f) {
+                         const qsizetype i = filters.indexOf(f);
+                         if (i >= 0 && i < suffixes.size())
+                             dialog->setDefaultSuffix(suffixes[i]);
+                     });
+    return dialog;
+}
+
+} // namespace
+
+ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
+    : QObject(&window), m_window(window), m_dialogs(std::move(dialogs))
+{
+    SpectrumChart* chart = window.Chart1;
+    m_menu = new QMenu(chart);
+    m_menu->setObjectName(QStringLiteral("ChartMenu"));
+    m_saveCurves = m_menu->addAction(QStringLiteral("Kurven als CSV speichern…"));
+    m_saveCurves->setObjectName(QStringLiteral("ActionSaveCurves"));
+    m_saveChart = m_menu->addAction(QStringLiteral("Diagramm als Bild speichern…"));
+    m_saveChart->setObjectName(QStringLiteral("ActionSaveChart"));
+
+    m_curvesDialog =
+        createSaveDialog(&window, "SaveDialogCurves",
+                         {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
+                         {QStringLiteral("csv"), QStringLiteral("csv")});
+    m_chartDialog =
+        createSaveDialog(&window, "SaveDialogChart",
+                         {QStringLiteral("PNG-Bild (*.png)"), QStringLiteral("SVG-Grafik (*.svg)"),
+                          QStringLiteral("PDF-Dokument (*.pdf)")},
+                         {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")});
+
+    chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(chart, &QWidget::customContextMenuRequested, m_menu,
+            [this, chart](const QPoint& at) { m_menu->popup(chart->mapToGlobal(at)); });
+    connect(m_saveCurves, &QAction::triggered, this,
+            [this] { m_window.RunHandler([this] { SaveCurves(); }); });
+    connect(m_saveChart, &QAction::triggered, this, [this] { m_window.RunHandler([this] { SaveChart(); }); });
+}
+
+void ChartMenu::SaveCurves()
+{
+    const QString path = m_dialogs->Execute(*m_curvesDialog);
+    if (path.isEmpty())
+        return;
+    const ProfileSeries& profile = m_window.Profile();
+    if (profile.All.Count() == 0)
+        throw UserError("Das Diagramm zeigt noch keine Kurven, die sich speichern ließen");
+    // Relative mode fills only the weighted curve.
+    const bool relative = profile.R.Count() == 0;
+    WriteFileAtomically(path.toStdString(), ProfileCsv(profile, relative));
+}
+
+void ChartMenu::SaveChart()
+{
+    const QString path = m_dialogs->Execute(*m_chartDialog);
+    if (path.isEmpty())
+        return;
+    WriteChartImage(*m_window.Chart1, path);
+}
+
+} // namespace fm

@@ -1,0 +1,140 @@
+#include "app/ChartReadout.h"
+
+#include "app/SpectrumChart.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace fm {
+
+namespace {
+
+QString number(double value, int decimals)
+{
+    return QLocale(QLocale::German).toString(value, 'f', decimals);
+}
+
+} // namespace
+
+ChartReadout::ChartReadout(SpectrumChart* chart) : QObject(chart), m_chart(chart)
+{
+    QCPLayer* const previous = chart->currentLayer();
+    chart->setCurrentLayer(chart->ReadoutLayer());
+    m_cursor = new QCPItemStraightLine(chart);
+    m_cursor->setPen(QPen(QColor(96, 96, 96), 1, Qt::DashLine));
+    m_label = new QCPItemText(chart);
+    m_label->position->setType(QCPItemPosition::ptAbsolute);
+    m_label->setTextAlignment(Qt::AlignLeft);
+    m_label->setPadding(QMargins(4, 2, 4, 2));
+    m_label->setPen(QPen(QColor(160, 160, 160)));
+    m_label->setBrush(QColor(255, 255, 255, 230));
+    chart->setCurrentLayer(previous);
+    for (QCPAbstractItem* item :
+         {static_cast<QCPAbstractItem*>(m_cursor), static_cast<QCPAbstractItem*>(m_label)}) {
+        item->setSelectable(false);
+        item->setVisible(false);
+    }
+    chart->setMouseTracking(true);
+    chart->installEventFilter(this);
+}
+
+bool ChartReadout::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove)
+        PointAt(static_cast<QMouseEvent*>(event)->position().x());
+    else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+        Hide();
+    return false;
+}
+
+void ChartReadout::PointAt(double x)
+{
+    const QRect area = m_chart->axisRect()->rect();
+    const int index =
+        x >= area.left() && x <= area.right() ? nearestIndex(m_chart->xAxis->pixelToCoord(x)) : -1;
+    if (index < 0) {
+        Hide();
+        return;
+    }
+    place(index);
+}
+
+void ChartReadout::Hide()
+{
+    if (m_index < 0)
+        return;
+    m_index = -1;
+    m_text.clear();
+    m_cursor->setVisible(false);
+    m_label->setVisible(false);
+    m_chart->ReadoutLayer()->replot();
+}
+
+// Every curve has its points at the same wavelengths (absolute mode) or only the weighted curve has points
+// (relative mode), so the weighted curve's wavelengths serve for all.
+int ChartReadout::nearestIndex(double wavelength) const
+{
+    const QSharedPointer<QCPCurveDataContainer> data = m_chart->SeriesAll()->data();
+    int best = -1;
+    double bestDistance = 0;
+    for (int i = 0; i < data->size(); ++i) {
+        const double distance = std::abs(data->at(i)->key - wavelength);
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QString ChartReadout::textAt(int index) const
+{
+    const auto valueOf = [index](const QCPCurve* curve, double& value) {
+        if (!curve->visible() || index >= curve->data()->size())
+            return false;
+        value = curve->data()->at(index)->value;
+        return true;
+    };
+    const double wavelength = m_chart->SeriesAll()->data()->at(index)->key;
+    QString text = number(wavelength, 2) + QStringLiteral(" nm");
+    QStringList values;
+    double value = 0;
+    if (valueOf(m_chart->SeriesR(), value))
+        values << QStringLiteral("rot ") + number(value, 1);
+    if (valueOf(m_chart->SeriesG(), value))
+        values << QStringLiteral("grün ") + number(value, 1);
+    if (valueOf(m_chart->SeriesB(), value))
+        values << QStringLiteral("blau ") + number(value, 1);
+    const bool relative = values.isEmpty();
+    if (valueOf(m_chart->SeriesAll(), value))
+        values << (relative ? QStringLiteral("relativ ") + number(value, 1) + QStringLiteral(" %")
+                            : QStringLiteral("gewichtet ") + number(value, 1));
+    text += QLatin1Char('\n') + values.join(QStringLiteral("  "));
+    const SaturationMarks& marks = m_chart->Saturation();
+    if (static_cast<size_t>(index) < marks.size() && marks[static_cast<size_t>(index)] != 0)
+        text += QStringLiteral("\nübersteuert (Pixel bei 255)");
+    return text;
+}
+
+void ChartReadout::place(int index)
+{
+    m_index = index;
+    m_text = textAt(index);
+    const double wavelength = m_chart->SeriesAll()->data()->at(index)->key;
+    m_cursor->point1->setCoords(wavelength, 0);
+    m_cursor->point2->setCoords(wavelength, 1);
+    m_label->setText(m_text);
+    // The label stays beside the cursor, on the side with more room.
+    const QRect area = m_chart->axisRect()->rect();
+    const double x = m_chart->xAxis->coordToPixel(wavelength);
+    const bool leftHalf = x < area.center().x();
+    m_label->position->setCoords(leftHalf ? x + 6 : x - 6, area.top() + 4);
+    m_label->setPositionAlignment(Qt::AlignTop | (leftHalf ? Qt::AlignLeft : Qt::AlignRight));
+    m_cursor->setVisible(true);
+    m_label->setVisible(true);
+    m_chart->ReadoutLayer()->replot();
+}
+
+} // namespace fm

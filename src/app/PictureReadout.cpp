@@ -1,0 +1,69 @@
+#include "app/PictureReadout.h"
+
+#include "app/TFormMain.h"
+#include "app/TImage32View.h"
+#include "app/WindowFieldTexts.h"
+#include "measure/NearestLinePosition.h"
+#include "measure/ViewMapping.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QToolTip>
+
+#include <exception>
+
+namespace fm {
+
+PictureReadout::PictureReadout(TFormMain& window) : QObject(&window), m_window(window)
+{
+    // Moves without a button now reach the view too; its move handler ignores them while no drag is under
+    // way.
+    window.Image322->setMouseTracking(true);
+    window.Image322->installEventFilter(this);
+    // Connected after the window's own handlers, so a drag shows the line as the handler has just set it.
+    connect(window.Image322, &TImage32View::MouseMove, this, [this](int x, int y) { PointAt(x, y); });
+    connect(window.Image322, &TImage32View::MouseDown, this,
+            [this](Qt::MouseButton, int x, int y) { PointAt(x, y); });
+}
+
+bool PictureReadout::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+        Hide();
+    return false;
+}
+
+void PictureReadout::PointAt(int x, int y)
+{
+    TImage32View* view = m_window.Image322;
+    const Bitmap32& bitmap = view->Bitmap();
+    if (bitmap.Empty()) {
+        Hide();
+        return;
+    }
+    const float factor = ViewToPictureFactor(bitmap.Width(), bitmap.Height(), view->width(), view->height());
+    const long long px = MapViewToPicture(x, factor);
+    const long long py = MapViewToPicture(y, factor);
+    QString text = QStringLiteral("x %1, y %2").arg(px).arg(py);
+    try {
+        const TMeasureParams params = ReadMeasureParams(WindowFieldTexts(m_window));
+        const LinePosition nearest =
+            NearestLinePosition(params, static_cast<double>(px), static_cast<double>(py));
+        text += QStringLiteral("\nMesslinie: ") +
+                QLocale(QLocale::German).toString(nearest.wavelength, 'f', 2) + QStringLiteral(" nm");
+    } catch (const std::exception&) {
+        // Fields that cannot be read: the update shows that error; the readout gives the point alone.
+    }
+    m_text = text;
+    QToolTip::showText(view->mapToGlobal(QPoint(x, y)), m_text, view);
+}
+
+void PictureReadout::Hide()
+{
+    if (m_text.isEmpty())
+        return;
+    m_text.clear();
+    QToolTip::hideText();
+}
+
+} // namespace fm

@@ -1,0 +1,217 @@
+#include "support/ExtrasFixture.h"
+
+#include "app/ChartMenu.h"
+#include "app/ChartReadout.h"
+#include "app/SpectrumChart.h"
+#include "app/TImage32View.h"
+#include "app/WindowExtras.h"
+#include "cli/ProfileCsv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace fmtest;
+
+namespace {
+
+fm::ChartMenu& menuOf(fm::TFormMain& w)
+{
+    return *w.findChild<fm::WindowExtras*>()->Menu();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Pixels of the image in the colour, give or take a little for smoothing.
+int pixelsNear(const QImage& image, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 &&
+                std::abs(c.blue() - colour.blue()) < 24)
+                ++count;
+        }
+    return count;
+}
+
+TEST(ChartMenu, RightClickOnTheChartOffersBothExports)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    QMenu* menu = menuOf(w).Menu();
+    EXPECT_FALSE(menu->isVisible());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 100),
+                            w.Chart1->mapToGlobal(QPoint(100, 100)));
+    QApplication::sendEvent(w.Chart1, &event);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, QStringList({"Kurven als CSV speichern…", "Diagramm als Bild speichern…"}));
+    menu->hide();
+    // The picture view keeps its own pointer behaviour: no menu there.
+    EXPECT_EQ(w.Image322->contextMenuPolicy(), Qt::DefaultContextMenu);
+}
+
+TEST(ChartMenu, CurvesAreSavedAsTheCommandLineWritesThem)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    f.Open(f.WritePicture("p.png", PatternPicture(600, 300)));
+    SetHorizontalLine(w, 50);
+    ASSERT_EQ(w.Profile().All.Count(), 401);
+
+    const QString absolute = f.dir.filePath("kurven.csv");
+    f.dialogs->answers.append(absolute);
+    menuOf(w).SaveCurvesAction()->trigger();
+    EXPECT_EQ(f.dialogs->dialogNames.last(), "SaveDialogCurves");
+    const QByteArray csv = readAll(absolute);
+    EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Profile(), false));
+    const QList<QByteArray> lines = csv.split('\n');
+    EXPECT_EQ(lines[0], "wavelength,red,green,blue,weighted");
+    // Position 123 at x 123 of the pattern: red 123, green 50, blue 173.
+    EXPECT_TRUE(lines[1 + 123].startsWith("523,123,50,173,")) << lines[1 + 123].toStdString();
+
+    w.ButtonRef->click();
+    w.CheckBoxRef->setChecked(true);
+    const QString relative = f.dir.filePath("relativ.csv");
+    f.dialogs->answers.append(relative);
+    menuOf(w).SaveCurvesAction()->trigger();
+    const QList<QByteArray> relativeLines = readAll(relative).split('\n');
+    EXPECT_EQ(relativeLines[0], "wavelength,relative");
+    ASSERT_TRUE(relativeLines[1 + 123].startsWith("523,"));
+    EXPECT_NEAR(relativeLines[1 + 123].mid(4).toDouble(), 100, 1e-9);
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.errors->messages.join('\n').toStdString();
+}
+
+TEST(ChartMenu, ChartIsSavedAsPngSvgOrPdf)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    f.Open(f.WritePicture("p.png", PatternPicture(600, 300)));
+    SetHorizontalLine(w, 50);
+    const QSize chart = w.Chart1->size();
+
+    const QString png = f.dir.filePath("diagramm.png");
+    f.dialogs->answers.append(png);
+    menuOf(w).SaveChartAction()->trigger();
+    EXPECT_EQ(f.dialogs->dialogNames.last(), "SaveDialogChart");
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), chart.width());
+    EXPECT_GE(image.height(), chart.height());
+    // The curves are in it: the red one and the thick black weighted one.
+    EXPECT_GT(pixelsNear(image, QColor(255, 0, 0)), 100);
+    EXPECT_GT(pixelsNear(image, QColor(0, 0, 0)), 1000);
+
+    const QString svg = f.dir.filePath("diagramm.SVG");
+    f.dialogs->answers.append(svg);
+    menuOf(w).SaveChartAction()->trigger();
+    QSvgRenderer renderer(svg);
+    ASSERT_TRUE(renderer.isValid());
+    EXPECT_EQ(renderer.viewBox(), QRect(QPoint(0, 0), chart));
+    QImage drawn(chart, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    EXPECT_GT(pixelsNear(drawn, QColor(255, 0, 0)), 20);
+    EXPECT_GT(pixelsNear(drawn, QColor(0, 0, 0)), 1000);
+
+    const QString pdf = f.dir.filePath("diagramm.pdf");
+    f.dialogs->answers.append(pdf);
+    menuOf(w).SaveChartAction()->trigger();
+    const QByteArray bytes = readAll(pdf);
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+    // One page of the chart's size at 96 pixels per inch, in points.
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+            .match(QString::fromLatin1(bytes));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_NEAR(box.captured(1).toDouble(), chart.width() * 72.0 / 96, 1);
+    EXPECT_NEAR(box.captured(2).toDouble(), chart.height() * 72.0 / 96, 1);
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.errors->messages.join('\n').toStdString();
+}
+
+TEST(ChartMenu, ThePointerReadoutStaysOutOfTheSavedPicture)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    f.Open(f.WritePicture("p.png", PatternPicture(600, 300)));
+    SetHorizontalLine(w, 50);
+    const QString clean = f.dir.filePath("ohne.png");
+    f.dialogs->answers.append(clean);
+    menuOf(w).SaveChartAction()->trigger();
+
+    fm::ChartReadout* readout = w.findChild<fm::WindowExtras*>()->ChartPointer();
+    readout->PointAt(w.Chart1->xAxis->coordToPixel(600));
+    ASSERT_TRUE(readout->Visible());
+    const QString withReadout = f.dir.filePath("mit.png");
+    f.dialogs->answers.append(withReadout);
+    menuOf(w).SaveChartAction()->trigger();
+    EXPECT_EQ(QImage(withReadout), QImage(clean));
+    EXPECT_TRUE(w.Chart1->ReadoutLayer()->visible());
+}
+
+TEST(ChartMenu, FailuresAreReportedNeverSilent)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    fm::ChartMenu& menu = menuOf(w);
+
+    // Nothing measured yet: no curves to write.
+    f.dialogs->answers.append(f.dir.filePath("leer.csv"));
+    menu.SaveCurvesAction()->trigger();
+    ASSERT_EQ(f.errors->messages.size(), 1);
+    EXPECT_EQ(f.errors->messages.last(), "Das Diagramm zeigt noch keine Kurven, die sich speichern ließen.");
+    EXPECT_FALSE(QFile::exists(f.dir.filePath("leer.csv")));
+
+    f.Open(f.WritePicture("p.png", PatternPicture(200, 100)));
+    struct FailureCase {
+        QAction* action;
+        QString path;
+        QString message;
+    };
+    const QString missing = f.dir.filePath("fehlt/kurven.csv");
+    const QString missingPng = f.dir.filePath("fehlt/diagramm.png");
+    const QString missingPdf = f.dir.filePath("fehlt/diagramm.pdf");
+    const FailureCase cases[] = {
+        {menu.SaveCurvesAction(), missing, "In " + missing + " kann nicht geschrieben werden."},
+        {menu.SaveChartAction(), missingPng, "In " + missingPng + " kann nicht geschrieben werden."},
+        {menu.SaveChartAction(), missingPdf, "In " + missingPdf + " kann nicht geschrieben werden."},
+        {menu.SaveChartAction(), f.dir.filePath("diagramm.jpg"),
+         "Das Diagramm lässt sich als .png, .svg oder .pdf speichern, nicht als .jpg."},
+        {menu.SaveChartAction(), f.dir.path(), "In " + f.dir.path() + " kann nicht geschrieben werden."},
+    };
+    for (const FailureCase& c : cases) {
+        f.errors->messages.clear();
+        f.dialogs->answers.append(c.path);
+        c.action->trigger();
+        EXPECT_EQ(f.errors->messages, QStringList({c.message})) << c.path.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(f.dir.filePath("diagramm.jpg")));
+
+    // Cancelling a dialog writes nothing and says nothing.
+    f.errors->messages.clear();
+    menu.SaveCurvesAction()->trigger();
+    menu.SaveChartAction()->trigger();
+    EXPECT_TRUE(f.errors->messages.isEmpty());
+}
+
+} // namespace
