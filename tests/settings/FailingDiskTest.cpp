@@ -189,6 +189,52 @@ TEST(FailingDisk, ASaveCutOffByACrashLeavesOneWholeFile)
     }
 }
 
+// The saving process is killed once its new file is complete but not yet renamed over the old one (it is
+// waiting for the disk to confirm the write): the old file stays as it was.
+TEST(FailingDisk, AKillBetweenWritingAndRenamingKeepsTheOldFile)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("Farbmesser.ini");
+    const std::string old = bigContent('a');
+    const std::string next = bigContent('b');
+    int caught = 0;
+    for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
+        test::writeBytes(path, old);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            IniFile ini(path);
+            ini.WriteString("FormMain", "EditXS", "b");
+            ini.WriteString("FormMain", "Füllung", std::string(4'000'000, 'b'));
+            ini.Flush();
+            ::_exit(0);
+        }
+        std::string complete; // the new file, seen whole before its rename
+        int status = 0;
+        while (complete.empty() && ::waitpid(child, &status, WNOHANG) == 0) {
+            for (const std::string& name : entriesOf(dir.path())) {
+                std::error_code error;
+                if (name.starts_with(".Farbmesser.ini.") &&
+                    std::filesystem::file_size(dir.file(name), error) == next.size()) {
+                    ::kill(child, SIGKILL);
+                    complete = name;
+                    break;
+                }
+            }
+        }
+        if (complete.empty())
+            continue;
+        ::waitpid(child, &status, 0);
+        if (!std::filesystem::exists(dir.file(complete)))
+            continue; // renamed before the kill arrived
+        ++caught;
+        EXPECT_EQ(test::readBytes(path), old);
+        EXPECT_EQ(IniFile(path).ReadString("FormMain", "EditXS", ""), "a");
+        std::filesystem::remove(dir.file(complete));
+    }
+    EXPECT_GT(caught, 0) << "never caught the save between writing and renaming";
+}
+
 // Two programs closing at the same moment: the file is one program's whole save, never a mix.
 TEST(FailingDisk, TwoProgramsSavingAtOnceLeaveOneWholeFile)
 {
