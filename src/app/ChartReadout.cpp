@@ -38,14 +38,17 @@ ChartReadout::ChartReadout(SpectrumChart* chart) : QObject(chart), m_chart(chart
     }
     chart->setMouseTracking(true);
     chart->installEventFilter(this);
+    // The values shown belong to the curves under the pointer; new curves wait for the next movement.
+    connect(chart, &SpectrumChart::ProfileShown, this, &ChartReadout::Hide);
 }
 
 bool ChartReadout::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove)
         PointAt(static_cast<QMouseEvent*>(event)->position().x());
-    else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
-        Hide();
+    else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide ||
+             event->type() == QEvent::ContextMenu)
+        Hide(); // a menu or dialog takes the pointer away without a Leave
     return false;
 }
 

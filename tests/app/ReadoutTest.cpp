@@ -8,7 +8,9 @@
 #include "measure/Bitmap32.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -64,12 +66,24 @@ TEST(Readout, ChartShowsTheValuesOfTheNearestPoint)
     EXPECT_FALSE(readout->Visible());
     EXPECT_EQ(readout->Text(), "");
 
+    // New curves and a context menu (which takes the pointer away without a Leave) hide the old values.
+    hover(w.Chart1, chartPoint(w, 700));
+    QTest::keyClick(w.EditWidth, Qt::Key_Return);
+    EXPECT_FALSE(readout->Visible());
+    hover(w.Chart1, chartPoint(w, 700));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, chartPoint(w, 700),
+                           w.Chart1->mapToGlobal(chartPoint(w, 700)));
+    QApplication::sendEvent(w.Chart1, &menu);
+    EXPECT_FALSE(readout->Visible());
+
     // Relative mode shows the one curve there is, in percent.
     w.ButtonRef->click();
     w.CheckBoxRef->setChecked(true);
     hover(w.Chart1, chartPoint(w, 523));
     EXPECT_EQ(readout->Text(), "523,00 nm\nrelativ 100,0 %");
     EXPECT_TRUE(f.errors->messages.isEmpty());
+    if (QMenu* popup = w.Chart1->findChild<QMenu*>())
+        popup->hide();
 }
 
 TEST(Readout, ChartNamesClippedPointsAndShowsNothingWithoutCurves)
