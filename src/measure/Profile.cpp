@@ -2,8 +2,19 @@
 
 #include "common/UserError.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fm {
 
@@ -73,7 +84,10 @@ public:
     {
     }
 
-    uint32_t at(float x, float y) const
+    uint32_t at(float x, float y) const { return packBytes(lanesAt(x, y)); }
+
+    // The sampled colour with each byte in its own 16-bit lane.
+    uint64_t lanesAt(float x, float y) const
     {
         int64_t fx = 0;
         int64_t fy = 0;
@@ -86,13 +100,13 @@ public:
             const uint32_t* bottom = top + m_width;
             const uint64_t upper = mix(spreadBytes(top[0]), spreadBytes(top[1]), wx);
             const uint64_t lower = mix(spreadBytes(bottom[0]), spreadBytes(bottom[1]), wx);
-            return packBytes(mix(upper, lower, wy));
+            return mix(upper, lower, wy);
         }
         // The last column and row yield their pixels only exactly on their centre lines.
         if (fx == m_right && fy <= m_bottom)
-            return *pixelAddress(m_width - 1, fy >> 8);
+            return spreadBytes(*pixelAddress(m_width - 1, fy >> 8));
         if (fx <= m_right && fy == m_bottom)
-            return *pixelAddress(fx >> 8, m_height - 1);
+            return spreadBytes(*pixelAddress(fx >> 8, m_height - 1));
         return 0;
     }
 
@@ -108,6 +122,248 @@ private:
     int64_t m_right;
     int64_t m_bottom;
 };
+
+struct ChannelSums {
+    float r = 0, g = 0, b = 0;
+};
+
+// For a finite float v: |v| < 2^(topExponent(v) + 1); lowBitExponent(v) is the weight of its last mantissa
+// bit.
+int biasedExponent(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return static_cast<int>((bits >> 23) & 0xFF);
+}
+
+int topExponent(float value)
+{
+    const int biased = biasedExponent(value);
+    return biased == 0 ? -127 : biased - 127;
+}
+
+int lowBitExponent(float value)
+{
+    const int biased = biasedExponent(value);
+    return biased == 0 ? -149 : biased - 150;
+}
+
+// Whether base + k * step is exactly a double for every |k| <= h. All of them are multiples of 2^e, e the
+// lower of the two last mantissa bits; when |base| and h * |step| both stay below 2^(e + 52), none reaches
+// 2^(e + 53). Then double arithmetic, even stepping k by k, yields the exact value, as extended precision
+// does, and both round alike to float.
+bool exactInDouble(float base, float step, int64_t h)
+{
+    if (!std::isfinite(base) || !std::isfinite(step))
+        return false;
+    if (step == 0 || h == 0)
+        return true;
+    const int e = base == 0 ? lowBitExponent(step) : std::min(lowBitExponent(base), lowBitExponent(step));
+    const int bitsOfH = std::bit_width(static_cast<uint64_t>(h));
+    return (base == 0 || topExponent(base) + 1 <= e + 52) && topExponent(step) + 1 + bitsOfH <= e + 52;
+}
+
+// Below this many samples across, integer sums of bytes stay below 2^24, where the float sums are exact.
+constexpr int64_t kExactSumSamples = 65793;
+
+#if defined(__SSE2__)
+// Per subpixel offset a: the interpolation weights as 16-bit lanes, four times w then four times 256 - w,
+// w = InterpolationWeights[255 - a].
+struct alignas(16) WeightVectors {
+    uint16_t lanes[256][8];
+};
+
+const WeightVectors& weightVectors()
+{
+    static const WeightVectors table = [] {
+        WeightVectors t{};
+        for (int a = 0; a < 256; ++a) {
+            const uint16_t w = kInterpolationWeights[255 - a];
+            for (int i = 0; i < 4; ++i) {
+                t.lanes[a][i] = w;
+                t.lanes[a][i + 4] = static_cast<uint16_t>(256 - w);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+#endif
+
+class ProfileKernel {
+public:
+    ProfileKernel(const Bitmap32& display, const TMeasureParams& params)
+        : m_sampler(display), m_params(params), m_n(params.StepCount), m_h(params.HalfWidth),
+          m_bits(display.Bits()), m_width(display.Width()), m_height(display.Height())
+    {
+    }
+
+    // The channel sums at positions first..last - 1.
+    void sums(int64_t first, int64_t last, ChannelSums* out) const
+    {
+        for (int64_t i = first; i < last; ++i)
+            out[i - first] = position(i);
+    }
+
+private:
+    ChannelSums position(int64_t i) const
+    {
+        // Every position from its own index, in extended precision, so that no error accumulates.
+        const long double steps = static_cast<long double>(m_n);
+        const long double before = static_cast<long double>(m_n - i);
+        const long double after = static_cast<long double>(i);
+        const float stepX = static_cast<float>((before * m_params.XS + after * m_params.XE) / steps);
+        const float stepY = static_cast<float>((before * m_params.YS + after * m_params.YE) / steps);
+        if (m_h < 0)
+            return {};
+        if (2 * m_h + 1 <= kExactSumSamples && exactInDouble(stepX, m_params.NormalX, m_h) &&
+            exactInDouble(stepY, m_params.NormalY, m_h))
+            return fastPosition(stepX, stepY);
+        return exactPosition(stepX, stepY);
+    }
+
+#if defined(__SSE2__)
+    // The samples across one position with the sampler's arithmetic in 16-bit lanes: a * w + b * (256 - w)
+    // stays below 2^16, so every lane holds the exact integer of the byte-wise definition.
+    ChannelSums fastPosition(float stepX, float stepY) const
+    {
+        const __m128d normal = _mm_set_pd(m_params.NormalY, m_params.NormalX);
+        __m128d point =
+            _mm_sub_pd(_mm_set_pd(stepY, stepX), _mm_mul_pd(_mm_set1_pd(static_cast<double>(m_h)), normal));
+        const __m128 subpixels = _mm_set1_ps(256.0f);
+        const __m128i zero = _mm_setzero_si128();
+        const auto& weights = weightVectors().lanes;
+        const int64_t right = (static_cast<int64_t>(m_width) - 1) * 256;
+        const int64_t bottom = (static_cast<int64_t>(m_height) - 1) * 256;
+        const auto stride = static_cast<size_t>(m_width);
+        __m128i total = zero;
+        for (int64_t k = -m_h; k <= m_h; ++k) {
+            // Rounded to float, scaled exactly, rounded half to even; out of the int range gives INT_MIN.
+            const __m128i fixed = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtpd_ps(point), subpixels));
+            point = _mm_add_pd(point, normal);
+            const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(fixed));
+            const int64_t fx = static_cast<int32_t>(both);
+            const int64_t fy = static_cast<int32_t>(both >> 32);
+            if ((fx | fy) < 0)
+                continue;
+            if (fx < right && fy < bottom) {
+                const uint32_t* top =
+                    m_bits + static_cast<size_t>(fy >> 8) * stride + static_cast<size_t>(fx >> 8);
+                const __m128i pixels =
+                    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
+                const __m128i wx = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fx & 255]));
+                const __m128i wy = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fy & 255]));
+                const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), wx);
+                const __m128i lower = _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), wx);
+                const __m128i rows = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_unpacklo_epi64(upper, lower), _mm_unpackhi_epi64(upper, lower)), 8);
+                const __m128i weighted = _mm_mullo_epi16(rows, wy);
+                const __m128i color = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
+                total = _mm_add_epi32(total, _mm_unpacklo_epi16(color, zero));
+                continue;
+            }
+            const uint32_t color = edgeSample(fx, fy, right, bottom);
+            total = _mm_add_epi32(
+                total, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero),
+                                          zero));
+        }
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+        return {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]), static_cast<float>(lanes[0])};
+    }
+
+    // The last column and row yield their pixels only exactly on their centre lines.
+    uint32_t edgeSample(int64_t fx, int64_t fy, int64_t right, int64_t bottom) const
+    {
+        if (fx == right && fy <= bottom)
+            return m_bits[static_cast<size_t>(fy >> 8) * static_cast<size_t>(m_width) + (m_width - 1)];
+        if (fx <= right && fy == bottom)
+            return m_bits[static_cast<size_t>(m_height - 1) * static_cast<size_t>(m_width) +
+                          static_cast<size_t>(fx >> 8)];
+        return 0;
+    }
+#else
+    ChannelSums fastPosition(float stepX, float stepY) const
+    {
+        const double nx = m_params.NormalX;
+        const double ny = m_params.NormalY;
+        double x = stepX - static_cast<double>(m_h) * nx;
+        double y = stepY - static_cast<double>(m_h) * ny;
+        uint64_t sumB = 0, sumG = 0, sumR = 0;
+        int64_t left = 2 * m_h + 1;
+        while (left > 0) {
+            // 16-bit lanes hold 256 bytes of 255 at most.
+            const int64_t batch = std::min<int64_t>(left, 256);
+            uint64_t lanes = 0;
+            for (int64_t k = 0; k < batch; ++k) {
+                lanes += m_sampler.lanesAt(static_cast<float>(x), static_cast<float>(y));
+                x += nx;
+                y += ny;
+            }
+            sumB += lanes & 0xFFFF;
+            sumG += (lanes >> 16) & 0xFFFF;
+            sumR += (lanes >> 32) & 0xFFFF;
+            left -= batch;
+        }
+        return {static_cast<float>(sumR), static_cast<float>(sumG), static_cast<float>(sumB)};
+    }
+#endif
+
+    ChannelSums exactPosition(float stepX, float stepY) const
+    {
+        ChannelSums sums;
+        for (int64_t k = -m_h; k <= m_h; ++k) {
+            const long double offset = static_cast<long double>(k);
+            const float x = static_cast<float>(stepX + offset * m_params.NormalX);
+            const float y = static_cast<float>(stepY + offset * m_params.NormalY);
+            const uint32_t color = m_sampler.at(x, y);
+            // Float sums: exact while below 2^24, rounded after each addition beyond.
+            sums.r += static_cast<float>((color >> 16) & 0xFF);
+            sums.g += static_cast<float>((color >> 8) & 0xFF);
+            sums.b += static_cast<float>(color & 0xFF);
+        }
+        return sums;
+    }
+
+    Sampler m_sampler;
+    const TMeasureParams& m_params;
+    int64_t m_n;
+    int64_t m_h;
+    const uint32_t* m_bits;
+    int m_width;
+    int m_height;
+};
+
+// Positions split into contiguous halves, one per thread; each position is computed alone, so the split
+// changes no bit of the result.
+void computeSums(const ProfileKernel& kernel, int64_t count, int threads, std::vector<ChannelSums>& sums)
+{
+    sums.resize(static_cast<size_t>(count));
+    if (threads < 2 || count < 2) {
+        kernel.sums(0, count, sums.data());
+        return;
+    }
+    const int64_t half = count / 2;
+    std::exception_ptr error;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                kernel.sums(half, count, sums.data() + half);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        kernel.sums(0, count, sums.data());
+        return;
+    }
+    kernel.sums(0, half, sums.data());
+    helper.join();
+    if (error)
+        std::rethrow_exception(error);
+}
 
 void checkWork(int64_t steps, int64_t samplesAcross)
 {
@@ -133,18 +389,24 @@ uint32_t SampleAt(const Bitmap32& bitmap, float x, float y)
 }
 
 void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
-                    const Series& reference, ProfileSeries& out)
+                    const Series& reference, ProfileSeries& out, int threads)
 {
     const int64_t n = params.StepCount;
     const int64_t h = params.HalfWidth;
     const int64_t d = 2 * h + 1;
     checkWork(n, d);
 
+    const int64_t count = n >= 0 ? n + 1 : 0;
+    if (threads <= 0)
+        threads = d > 0 && count * d >= kThreadedSamples && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    std::vector<ChannelSums> sums;
+    computeSums(ProfileKernel(display, params), count, threads, sums);
+
     out.R.Clear();
     out.G.Clear();
     out.B.Clear();
     out.All.Clear();
-    const size_t pointCount = n >= 0 ? static_cast<size_t>(n + 1) : 0;
+    const size_t pointCount = static_cast<size_t>(count);
     if (!relative) {
         out.R.Reserve(pointCount);
         out.G.Reserve(pointCount);
@@ -152,29 +414,14 @@ void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool 
     }
     out.All.Reserve(pointCount);
 
-    const Sampler sampler(display);
     const long double steps = static_cast<long double>(n);
     const long double divisor = static_cast<long double>(d);
-    for (int64_t i = 0; i <= n; ++i) {
-        // Every position from its own index, in extended precision, so that no error accumulates.
+    for (int64_t i = 0; i < count; ++i) {
         const long double before = static_cast<long double>(n - i);
         const long double after = static_cast<long double>(i);
-        const float stepX = static_cast<float>((before * params.XS + after * params.XE) / steps);
-        const float stepY = static_cast<float>((before * params.YS + after * params.YE) / steps);
-
-        float sumR = 0;
-        float sumG = 0;
-        float sumB = 0;
-        for (int64_t k = -h; k <= h; ++k) {
-            const long double offset = static_cast<long double>(k);
-            const float x = static_cast<float>(stepX + offset * params.NormalX);
-            const float y = static_cast<float>(stepY + offset * params.NormalY);
-            const uint32_t color = sampler.at(x, y);
-            // Float sums: exact while below 2^24, rounded after each addition beyond.
-            sumR += static_cast<float>((color >> 16) & 0xFF);
-            sumG += static_cast<float>((color >> 8) & 0xFF);
-            sumB += static_cast<float>(color & 0xFF);
-        }
+        const float sumR = sums[static_cast<size_t>(i)].r;
+        const float sumG = sums[static_cast<size_t>(i)].g;
+        const float sumB = sums[static_cast<size_t>(i)].b;
 
         const double wavelength = static_cast<float>((before * params.LS + after * params.LE) / steps);
         // Formed from the sums and divided once, not from the three averages.

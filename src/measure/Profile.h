@@ -23,10 +23,15 @@ struct ProfileSeries {
     Series R, G, B, All;
 };
 
+// Profiles with at least this many samples are split across two threads when threads are left to choose.
+constexpr int64_t kThreadedSamples = 200'000;
+
 // Clears and refills the four series from samples of the bitmap along the line (absolute mode), or only
 // All against the reference (relative mode). Throws UserError when the work would be unreasonable.
+// `threads`: 1 or 2 to fix the number of threads that sample, 0 to let the size of the work decide; the
+// result is the same bit for bit.
 void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
-                    const Series& reference, ProfileSeries& out);
+                    const Series& reference, ProfileSeries& out, int threads = 0);
 
 // The value-axis maximum for the weighted curve: its largest y times 1.05.
 // Throws UserError "Der Maximalwert einer Achse muss >= Minimum sein" when that is below 0.

@@ -354,6 +354,65 @@ TEST(ComputeProfileTest, MatchesAPlainComputationInBothModes)
     }
 }
 
+// Sample positions are formed in double arithmetic only where that is provably exact; these cases sit on
+// both sides of that line and must all agree with the plain definition, in one thread and in two.
+TEST(ComputeProfileTest, FastAndFallbackPositionsAgreeWithThePlainComputation)
+{
+    const Bitmap32 bitmap = randomBitmap(90, 70, 5);
+    const auto custom = [](float xs, float ys, float xe, float ye, float nx, float ny, int32_t steps,
+                           int32_t halfWidth) {
+        TMeasureParams params = lineParams(0, 0, 1, 1, 1);
+        params.XS = xs;
+        params.YS = ys;
+        params.XE = xe;
+        params.YE = ye;
+        params.NormalX = nx;
+        params.NormalY = ny;
+        params.StepCount = steps;
+        params.HalfWidth = halfWidth;
+        return params;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* title;
+        TMeasureParams params;
+    } cases[] = {
+        {"oblique, inside", lineParams(3.3f, 60.1f, 85.7f, 2.9f, 21)},
+        {"along the last row", lineParams(0, 69, 89, 69, 3)},
+        {"along the last column", lineParams(89, 0, 89, 69, 3)},
+        {"across the corner, partly off", lineParams(-10.5f, 75.25f, 95.5f, -4.75f, 40)},
+        {"tiny normal", custom(5, 5, 80, 60, 1e-30f, 1, 40, 30)},
+        {"subnormal normal", custom(5, 5, 80, 60, 1e-40f, -1, 40, 30)},
+        {"normal with a long mantissa", custom(0.1f, 33.3f, 88.8f, 44.4f, 0.1234567f, -0.9923491f, 60, 50)},
+        {"huge coordinates", custom(3e9f, -2e9f, 40, 40, 0.6f, 0.8f, 30, 10)},
+        {"far off the picture", custom(-4e6f, 5e6f, -4e6f + 100, 5e6f, 0, 1, 100, 5)},
+        {"positions near 2^24",
+         custom(16777215, 16777216, 16777300, 16777220, 0.7071068f, -0.7071068f, 30, 7)},
+        {"a strip wider than the exact float sums", custom(45, 35, 46, 36, 0.0001f, 0.00002f, 2, 33000)},
+        {"not a number", custom(10, 10, 20, 20, nan, 0.5f, 10, 4)},
+        {"negative strip", custom(10, 10, 80, 50, 0.6f, 0.8f, 20, -3)},
+        {"start equal to end", lineParams(44.5f, 33.25f, 44.5f, 33.25f, 9)},
+    };
+    Series reference;
+    for (int i = 0; i < 200; ++i)
+        reference.AddXY(i, 50.0 + i);
+    for (const auto& c : cases) {
+        for (const bool relative : {false, true}) {
+            const ProfileSeries expected = referenceProfile(bitmap, c.params, relative, reference);
+            for (const int threads : {1, 2}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.title << ", relative " << relative << ", threads " << threads);
+                ProfileSeries actual;
+                fm::ComputeProfile(bitmap, c.params, relative, reference, actual, threads);
+                expectSameSeries(actual.R, expected.R, "R");
+                expectSameSeries(actual.G, expected.G, "G");
+                expectSameSeries(actual.B, expected.B, "B");
+                expectSameSeries(actual.All, expected.All, "All");
+            }
+        }
+    }
+}
+
 TEST(ComputeProfileTest, StartEqualToEndGivesThreePointsAtTheStart)
 {
     const Bitmap32 bitmap = randomBitmap(8, 8, 4);
