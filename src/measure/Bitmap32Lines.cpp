@@ -50,9 +50,9 @@ inline uint32_t Blend(uint32_t pixel, uint32_t color, uint32_t cover)
 
 // Walks a line along its major axis from (a, minorA) to (b, minorB), a < b, all in 1/256 pixel. For a steep
 // line the major axis is y.
-template <bool Steep>
+template <bool Steep, typename Record>
 void Rasterize(uint32_t* bits, int width, int height, int64_t a, int64_t minorA, int64_t b, int64_t minorB,
-               uint32_t color)
+               uint32_t color, Record&& record)
 {
     const int64_t majorSize = Steep ? height : width;
     const int64_t minorSize = Steep ? width : height;
@@ -76,10 +76,26 @@ void Rasterize(uint32_t* bits, int width, int height, int64_t a, int64_t minorA,
         if (cover == 0 || minorPixel < 0 || minorPixel >= minorSize)
             return;
         uint32_t& pixel = Steep ? bits[major * width + minorPixel] : bits[minorPixel * width + major];
+        const uint32_t before = pixel;
         pixel = Blend(pixel, color, cover);
+        if (pixel == before)
+            return;
+        if constexpr (Steep)
+            record(static_cast<uint32_t>(minorPixel), static_cast<uint32_t>(major));
+        else
+            record(static_cast<uint32_t>(major), static_cast<uint32_t>(minorPixel));
     };
 
+    constexpr int64_t ahead = 8;
     for (int64_t i = first; i <= last; ++i) {
+        // A steep line moves a row per step; fetching a few rows ahead keeps several misses in flight.
+        if constexpr (Steep) {
+            if (i + ahead <= last) {
+                const int64_t column =
+                    std::clamp<int64_t>((minor + ahead * stepQuotient) >> 8, 0, minorSize - 1);
+                __builtin_prefetch(bits + (i + ahead) * width + column, 1);
+            }
+        }
         const int64_t low = i * 256 - 128;
         const auto cover = static_cast<uint32_t>(std::min(b, low + 256) - std::max(a, low));
         const int64_t pixel = minor >> 8;
@@ -188,17 +204,20 @@ void Bitmap32::LineBetween(float x1, float y1, float x2, float y2, uint32_t colo
     const int64_t dy = s.y2 - s.y1;
     if (dx == 0 && dy == 0)
         return;
-    uint32_t* bits = m_pixels.data();
+    detach();
+    trackedChange();
+    uint32_t* bits = m_bits;
+    const auto record = [this](uint32_t x, uint32_t y) { recordLinePixel(x, y); };
     if (std::llabs(dx) >= std::llabs(dy)) {
         if (dx > 0)
-            Rasterize<false>(bits, m_width, m_height, s.x1, s.y1, s.x2, s.y2, color);
+            Rasterize<false>(bits, m_width, m_height, s.x1, s.y1, s.x2, s.y2, color, record);
         else
-            Rasterize<false>(bits, m_width, m_height, s.x2, s.y2, s.x1, s.y1, color);
+            Rasterize<false>(bits, m_width, m_height, s.x2, s.y2, s.x1, s.y1, color, record);
     } else {
         if (dy > 0)
-            Rasterize<true>(bits, m_width, m_height, s.y1, s.x1, s.y2, s.x2, color);
+            Rasterize<true>(bits, m_width, m_height, s.y1, s.x1, s.y2, s.x2, color, record);
         else
-            Rasterize<true>(bits, m_width, m_height, s.y2, s.x2, s.y1, s.x1, color);
+            Rasterize<true>(bits, m_width, m_height, s.y2, s.x2, s.y1, s.x1, color, record);
     }
 }
 
