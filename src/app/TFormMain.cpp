@@ -319,14 +319,10 @@ void TFormMain::UpdateSpectrum(bool recalculate)
     } repaint{Image322};
 
     // 1. Clean copy. Before any picture the source is empty: start from a cleared bitmap so that old
-    // overlays neither pile up nor get measured.
+    // overlays neither pile up nor get measured. While only the overlay changed the bitmap since the last
+    // copy of the same source, restoring what the overlay touched gives the same bitmap.
     Image322->SetLinearResampling(true);
-    const bool sameSize = display.Width() == Image321->width() && display.Height() == Image321->height();
-    display.SetSize(Image321->width(), Image321->height());
-    const Bitmap32& source = Image321->Bitmap();
-    if (sameSize && (source.Width() != display.Width() || source.Height() != display.Height()))
-        std::fill(display.Bits(), display.Bits() + static_cast<size_t>(display.Width()) * display.Height(), 0u);
-    display.CopyFrom(source);
+    display.CleanCopy(Image321->Bitmap(), Image321->width(), Image321->height(), Image322->Incremental());
 
     // 2. Fields.
     MeasureFieldTexts texts;
@@ -349,8 +345,11 @@ void TFormMain::UpdateSpectrum(bool recalculate)
         Chart1->ShowProfile(m_profile);
     }
 
-    // 4. Axis.
-    Chart1->SetLeftMaximum(AxisMaximum(m_profile.All));
+    // 4. Axis. Setting the maximum that the axis already has would only redraw the chart, at every mouse
+    // movement of a drag.
+    const double maximum = AxisMaximum(m_profile.All);
+    if (!(maximum == Chart1->LeftMaximum()))
+        Chart1->SetLeftMaximum(maximum);
 
     // 5. Overlay.
     DrawOverlay(display, params);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "measure/Bitmap32.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fm {
+
+struct TargetRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Shrinks a bitmap for the picture view, drawn over white. Smoothed, every target pixel is the average of
+// the bitmap area that it covers (a box filter, weights of 1/128 per axis); otherwise it takes the bitmap
+// pixel nearest to its centre. A target pixel depends on nothing but the bitmap pixels under it, in exact
+// integer arithmetic, so after a few bitmap pixels changed, re-rendering the target pixels above them gives
+// exactly what a full render would.
+class ViewScaler {
+public:
+    // Sets the sizes and the filter; true when that changed anything (every target pixel is then due).
+    bool Configure(int bitmapWidth, int bitmapHeight, int targetWidth, int targetHeight, bool smooth);
+
+    int TargetWidth() const { return m_x.targetSize; }
+    int TargetHeight() const { return m_y.targetSize; }
+
+    // Renders every target pixel into `target` (rows `stride` pixels apart) and drops all marks.
+    void RenderAll(const Bitmap32& bitmap, uint32_t* target, size_t stride);
+    // Marks the target pixels that depend on these bitmap positions.
+    void MarkChanged(const std::vector<PixelPos>& changes);
+    // Renders the marked target pixels and drops the marks.
+    void RenderMarked(const Bitmap32& bitmap, uint32_t* target, size_t stride);
+    // The tiles holding target pixels marked since the last call, merged along rows.
+    std::vector<TargetRect> TakeMarkedTiles();
+
+    static constexpr int kTileSize = 32;
+
+private:
+    struct Axis {
+        int sourceSize = 0;
+        int targetSize = 0;
+        std::vector<int> first;        // per target pixel: its first source pixel
+        std::vector<int> weightStart;  // per target pixel, plus one: where its weights start
+        std::vector<uint16_t> weights; // summing to 128 per target pixel
+        std::vector<int> lowTarget;    // per source pixel: the first target pixel that reads it
+        std::vector<int> highTarget;   // ... and the last (below lowTarget when none)
+        int end(int t) const { return first[t] + (weightStart[t + 1] - weightStart[t]); }
+        void build(int source, int target, bool smooth);
+    };
+
+    void renderRun(const Bitmap32& bitmap, int row, int from, int to, uint32_t* target, size_t stride);
+    void mark(int u, int v);
+    void clearMarks();
+
+    Axis m_x;
+    Axis m_y;
+    bool m_smooth = false;
+    bool m_configured = false;
+    std::vector<uint16_t> m_columnSums; // per source column, four channels, for one target row
+    std::vector<uint8_t> m_marked;      // per target pixel
+    std::vector<int> m_markedRows;
+    std::vector<int> m_rowFrom; // per target row: the span holding its marks
+    std::vector<int> m_rowTo;
+    std::vector<uint8_t> m_tiles; // per tile: marked since the last TakeMarkedTiles
+    int m_tileColumns = 0;
+    int m_tileRows = 0;
+};
+
+} // namespace fm
