@@ -403,10 +403,13 @@ void TFormMain::OpenPicture(const QString& fileName)
 
 void TFormMain::LoadPicture()
 {
-    const QImage picture = DecodePicture(EditFileName->text());
+    // Decoded once: the holder's picture shares the pixels of the source bitmap, which nothing writes to.
+    Bitmap32 decoded;
+    QImage picture;
+    DecodePictureInto(EditFileName->text(), decoded, &picture);
     Image1->SetPicture(picture);
     Image321->resize(picture.width(), picture.height());
-    FillBitmap(picture, Image321->Bitmap());
+    Image321->Bitmap() = std::move(decoded);
     Image321->SetLinearResampling(true);
     UpdateSpectrum(true);
 }

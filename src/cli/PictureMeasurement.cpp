@@ -14,12 +14,9 @@ namespace {
 
 void loadPicture(const std::string& fileName, Bitmap32& display)
 {
-    // The decoded image is dropped as soon as the bitmap holds its pixels, so a large picture is held
-    // twice only for the moment of the copy.
-    const QImage image = DecodePicture(QString::fromStdString(fileName));
-    if (image.isNull())
+    // Decoded straight into the bitmap where the decoder allows, so that a large picture is held once.
+    if (!DecodePictureInto(QString::fromStdString(fileName), display))
         throw UserError("Datei " + fileName + " enthält kein lesbares Bild.");
-    FillBitmap(image, display);
 }
 
 } // namespace

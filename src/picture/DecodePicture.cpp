@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,39 +122,105 @@ void BlendOverWhite(QImage& image)
     image.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
-QImage DecodeRaster(QFile& file, const QString& fileName)
+// Decoders hand most opaque pictures over as RGB32 already (JPEG always), so this is usually free.
+void MakeOpaque(QImage& image)
 {
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        return {};
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > kMaxPictureBytes)
-        ThrowTooLarge(fileName, size);
-
-    QImage image;
-    {
-        AllocationLimit limit(kAllocationLimitMegabytes);
-        // Some decoders (BMP, PNG, PBM, PPM) report success for a truncated file and leave the rows they
-        // could not read as they found the memory. Given a picture of the right size and format they fill it
-        // instead, so the missing part comes out white, as on the white bitmap the picture is drawn on.
-        if (size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
-            image = QImage(size, reader.imageFormat());
-            if (image.depth() >= 16)
-                image.fill(Qt::white);
-            else
-                image.fill(0);
-        }
-        if (!reader.read(&image) || image.isNull())
-            return {};
-    }
-    // Decoders hand most opaque pictures over as RGB32 already (JPEG always), so this is usually free.
     if (image.hasAlphaChannel())
         BlendOverWhite(image);
     else
         image.convertTo(QImage::Format_RGB32);
+}
+
+bool PrepareReader(QImageReader& reader, const QString& fileName)
+{
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return false;
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > kMaxPictureBytes)
+        ThrowTooLarge(fileName, size);
+    return true;
+}
+
+// Some decoders (BMP, PNG, PBM, PPM) report success for a truncated file and leave the rows they could not
+// read as they found the memory. Given a picture of the right size and format they fill it instead, so the
+// missing part comes out white, as on the white bitmap the picture is drawn on.
+void PrepareTarget(QImage& image)
+{
+    if (image.depth() >= 16)
+        image.fill(Qt::white);
+    else
+        image.fill(0);
+}
+
+QImage DecodeRaster(QFile& file, const QString& fileName)
+{
+    QImageReader reader(&file);
+    if (!PrepareReader(reader, fileName))
+        return {};
+    const QSize size = reader.size();
+    QImage image;
+    {
+        AllocationLimit limit(kAllocationLimitMegabytes);
+        if (size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+            image = QImage(size, reader.imageFormat());
+            PrepareTarget(image);
+        }
+        if (!reader.read(&image) || image.isNull())
+            return {};
+    }
+    MakeOpaque(image);
     return image;
+}
+
+// As DecodeRaster and FillBitmap. A decoder that reports RGB32 ahead (JPEG in colour, opaque PNG, BMP) gets
+// an image over the bitmap's own pixels to decode into; any other, or one that allocates after all, goes the
+// way through a copy.
+bool DecodeRasterInto(QFile& file, const QString& fileName, Bitmap32& bitmap)
+{
+    QImageReader reader(&file);
+    if (!PrepareReader(reader, fileName))
+        return false;
+    const QSize size = reader.size();
+    // The JPEG decoder writes every row of a picture that it reports as read, truncated or not, and writes
+    // them opaque: its picture needs neither the white ground nor the alpha pass below.
+    const bool jpeg = reader.format() == "jpeg";
+    QImage image;
+    {
+        AllocationLimit limit(kAllocationLimitMegabytes);
+        if (size.isValid() && !size.isEmpty() && reader.imageFormat() == QImage::Format_RGB32) {
+            bitmap.SetSize(size.width(), size.height());
+            image = QImage(reinterpret_cast<uchar*>(bitmap.Bits()), size.width(), size.height(),
+                           qsizetype(size.width()) * 4, QImage::Format_RGB32);
+            if (!jpeg)
+                PrepareTarget(image);
+        } else if (size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+            image = QImage(size, reader.imageFormat());
+            PrepareTarget(image);
+        }
+        if (!reader.read(&image) || image.isNull())
+            return false;
+    }
+    if (!bitmap.Empty() && image.constBits() == reinterpret_cast<const uchar*>(bitmap.ConstBits()) &&
+        image.size() == size && image.format() == QImage::Format_RGB32) {
+        image = QImage();
+        if (jpeg)
+            return true;
+        uint32_t* pixels = bitmap.Bits();
+        const size_t count = static_cast<size_t>(bitmap.Width()) * static_cast<size_t>(bitmap.Height());
+        for (size_t i = 0; i < count; ++i)
+            pixels[i] |= 0xFF000000u;
+        return true;
+    }
+    MakeOpaque(image);
+    FillBitmap(image, bitmap);
+    return true;
+}
+
+void ReleaseSharedPixels(void* info)
+{
+    delete static_cast<std::shared_ptr<const uint32_t>*>(info);
 }
 
 } // namespace
@@ -188,6 +255,48 @@ void FillBitmap(const QImage& picture, Bitmap32& bitmap)
         for (int x = 0; x < width; ++x)
             row[x] |= 0xFF000000u;
     }
+}
+
+} // namespace fm
+
+namespace fm {
+
+bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* picture)
+{
+    if (picture)
+        *picture = QImage();
+    Bitmap32 decoded;
+    {
+        QFile file;
+        if (!OpenPictureFile(fileName, file)) {
+            bitmap = Bitmap32();
+            return false;
+        }
+        if (!IsMetafileName(fileName)) {
+            if (!DecodeRasterInto(file, fileName, decoded)) {
+                bitmap = Bitmap32();
+                return false;
+            }
+        } else {
+            const QByteArray data = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                ThrowCannotOpen(fileName, file.errorString());
+            const QImage image = RenderMetafile(data);
+            if (image.isNull()) {
+                bitmap = Bitmap32();
+                return false;
+            }
+            FillBitmap(image, decoded);
+        }
+    }
+    bitmap = std::move(decoded);
+    if (picture) {
+        // The image keeps the pixels alive; its data being read-only, a write to it would copy them first.
+        auto* keep = new std::shared_ptr<const uint32_t>(bitmap.SharedPixels());
+        *picture = QImage(reinterpret_cast<const uchar*>(keep->get()), bitmap.Width(), bitmap.Height(),
+                          qsizetype(bitmap.Width()) * 4, QImage::Format_RGB32, ReleaseSharedPixels, keep);
+    }
+    return true;
 }
 
 } // namespace fm

@@ -23,4 +23,10 @@ QImage DecodePicture(const QString& fileName);
 // Gives the bitmap the picture's size and pixels with alpha 255; a null picture empties the bitmap.
 void FillBitmap(const QImage& picture, Bitmap32& bitmap);
 
+// DecodePicture followed by FillBitmap, with the same result and errors, but decoding straight into the
+// bitmap where the decoder allows it, so that a large photo is held once. `picture`, when given, receives a
+// read-only QImage (QImage::Format_RGB32) that shares the bitmap's pixels, or a null QImage. False, with an
+// empty bitmap, when the file gives no picture.
+bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* picture = nullptr);
+
 } // namespace fm

@@ -1,0 +1,117 @@
+#include "picture/DecodePicture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv)
+{
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+namespace {
+
+// Smooth colours with some grain, so that every decoder has real work.
+QImage pattern(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(
+                x, y,
+                qRgba((x * 255) / width, (y * 255) / height, (x * y + 7 * x) & 0xFF, 255 - ((x + y) & 0x7F)));
+    return image.convertToFormat(format);
+}
+
+QByteArray encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray firstHalf(const QByteArray& bytes)
+{
+    return bytes.left(bytes.size() / 2);
+}
+
+} // namespace
+
+// Decoding into the bitmap gives exactly what decoding and then copying gives, for pictures that the
+// decoders write in place and for those they do not, whole or cut short.
+TEST(DecodePictureInto, GivesWhatDecodingAndCopyingGive)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* fileName;
+        std::function<QByteArray()> bytes;
+    } cases[] = {
+        {"farbe.jpg", [] { return encode(pattern(64, 48, QImage::Format_RGB32), "jpeg"); }},
+        {"gross.jpg", [] { return encode(pattern(1300, 1000, QImage::Format_RGB32), "jpeg"); }},
+        {"grau.jpg", [] { return encode(pattern(40, 30, QImage::Format_Grayscale8), "jpeg"); }},
+        {"halb.jpg", [] { return firstHalf(encode(pattern(64, 48, QImage::Format_RGB32), "jpeg")); }},
+        {"deckend.png", [] { return encode(pattern(50, 40, QImage::Format_RGB32), "png"); }},
+        {"durchsichtig.png", [] { return encode(pattern(50, 40, QImage::Format_ARGB32), "png"); }},
+        {"halb.png", [] { return firstHalf(encode(pattern(50, 40, QImage::Format_RGB32), "png")); }},
+        {"bild.bmp", [] { return encode(pattern(33, 21, QImage::Format_RGB32), "bmp"); }},
+        {"halb.bmp", [] { return firstHalf(encode(pattern(33, 21, QImage::Format_RGB32), "bmp")); }},
+        {"palette.gif", [] { return encode(pattern(30, 20, QImage::Format_Indexed8), "gif"); }},
+        {"text.jpg", [] { return QByteArray("Kein Bild.\n"); }},
+        {"leer.png", [] { return QByteArray(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const QString path = dir.filePath(c.fileName);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes());
+        file.close();
+
+        fm::Bitmap32 expected;
+        const QImage decoded = fm::DecodePicture(path);
+        fm::FillBitmap(decoded, expected);
+
+        fm::Bitmap32 actual;
+        actual.SetSize(5, 5); // an earlier picture is replaced
+        QImage picture;
+        EXPECT_EQ(fm::DecodePictureInto(path, actual, &picture), !decoded.isNull());
+        ASSERT_EQ(actual.Width(), expected.Width());
+        ASSERT_EQ(actual.Height(), expected.Height());
+        const size_t count = static_cast<size_t>(actual.Width()) * static_cast<size_t>(actual.Height());
+        EXPECT_TRUE(std::equal(actual.ConstBits(), actual.ConstBits() + count, expected.ConstBits()));
+
+        ASSERT_EQ(picture.isNull(), decoded.isNull());
+        if (picture.isNull())
+            continue;
+        EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+        EXPECT_EQ(picture.size(), QSize(actual.Width(), actual.Height()));
+        EXPECT_EQ(picture, decoded);
+        // The picture shares the pixels and outlives the bitmap's next content.
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(picture.constBits()), actual.ConstBits());
+        actual = fm::Bitmap32();
+        EXPECT_EQ(picture, decoded);
+    }
+}
+
+TEST(DecodePictureInto, AMissingFileGivesNoPictureAndEmptiesTheBitmap)
+{
+    QTemporaryDir dir;
+    fm::Bitmap32 bitmap;
+    bitmap.SetSize(4, 4);
+    QImage picture(2, 2, QImage::Format_RGB32);
+    EXPECT_FALSE(fm::DecodePictureInto(dir.filePath("fehlt.jpg"), bitmap, &picture));
+    EXPECT_TRUE(bitmap.Empty());
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_FALSE(fm::DecodePictureInto(dir.path(), bitmap));
+}
