@@ -141,16 +141,18 @@ void Bitmap32::CleanCopy(const Bitmap32& source, int width, int height, bool inc
             }
             const PixelPos p = m_linePixels[i];
             const size_t index = static_cast<size_t>(p.y) * static_cast<size_t>(m_width) + p.x;
-            const uint32_t clean = sameSize               ? src[index]
-                                   : p.x < sw && p.y < sh ? src[static_cast<size_t>(p.y) * sw + p.x]
-                                                          : 0u;
-            const uint32_t before = m_bits[index];
-            if (before == clean)
-                continue;
-            m_bits[index] = clean;
-            recordChange(p);
+            m_bits[index] = sameSize               ? src[index]
+                            : p.x < sw && p.y < sh ? src[static_cast<size_t>(p.y) * sw + p.x]
+                                                   : 0u;
+        }
+        if (!m_changesAll) {
+            if (m_restored.size() + count <= recordLimit())
+                m_restored.insert(m_restored.end(), m_linePixels.begin(), m_linePixels.end());
+            else
+                m_changesAll = true;
         }
         m_linePixels.clear();
+        m_linePixelsTaken = 0;
         trackedChange();
         return;
     }
@@ -214,9 +216,13 @@ bool Bitmap32::TakeChanges(std::vector<PixelPos>& changes)
 {
     changes.clear();
     const bool tracked = !m_changesAll;
-    std::swap(changes, m_changes);
-    if (!tracked)
-        changes.clear();
+    if (tracked) {
+        std::swap(changes, m_restored);
+        changes.insert(changes.end(), m_linePixels.begin() + static_cast<std::ptrdiff_t>(m_linePixelsTaken),
+                       m_linePixels.end());
+    }
+    m_restored.clear();
+    m_linePixelsTaken = m_linePixels.size();
     m_changesAll = false;
     return tracked;
 }
@@ -238,45 +244,14 @@ void Bitmap32::untrackedChange()
     m_version = nextVersion();
     m_cleanValid = false;
     m_linePixels.clear();
+    m_linePixelsTaken = 0;
     m_changesAll = true;
-    m_changes.clear();
+    m_restored.clear();
 }
 
 void Bitmap32::trackedChange()
 {
     m_version = nextVersion();
-}
-
-void Bitmap32::recordLinePixel(uint32_t x, uint32_t y)
-{
-    if (m_cleanValid) {
-        if (m_linePixels.size() < recordLimit()) {
-            m_linePixels.push_back({x, y});
-        } else {
-            m_cleanValid = false;
-            m_linePixels.clear();
-        }
-    }
-    recordChange({x, y});
-}
-
-void Bitmap32::recordChange(PixelPos position)
-{
-    if (m_changesAll)
-        return;
-    if (m_changes.size() < recordLimit()) {
-        m_changes.push_back(position);
-    } else {
-        m_changesAll = true;
-        m_changes.clear();
-    }
-}
-
-// Beyond this many recorded positions a full copy or render is as cheap, and the records stay small.
-size_t Bitmap32::recordLimit() const
-{
-    const size_t pixels = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
-    return std::max<size_t>(size_t(1) << 16, std::min<size_t>(pixels / 8, size_t(1) << 22));
 }
 
 } // namespace fm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,9 +77,23 @@ private:
     void detach(bool keepContent = true);
     void untrackedChange();
     void trackedChange();
-    void recordLinePixel(uint32_t x, uint32_t y);
-    void recordChange(PixelPos position);
-    size_t recordLimit() const;
+    void recordLinePixel(uint32_t x, uint32_t y)
+    {
+        if (m_cleanValid && m_linePixels.size() < recordLimit()) {
+            m_linePixels.push_back({x, y});
+            return;
+        }
+        // Beyond the record, or with no clean copy to go back to: the next copy and render are full ones.
+        m_cleanValid = false;
+        m_linePixels.clear();
+        m_changesAll = true;
+    }
+    // Beyond this many recorded positions a full copy or render is as cheap, and the records stay small.
+    size_t recordLimit() const
+    {
+        const size_t pixels = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+        return std::max<size_t>(size_t(1) << 16, std::min<size_t>(pixels / 8, size_t(1) << 22));
+    }
 
     int m_width = 0;
     int m_height = 0;
@@ -93,9 +108,11 @@ private:
     bool m_cleanValid = false;
     uint64_t m_cleanSourceVersion = 0;
     std::vector<PixelPos> m_linePixels;
-    // Tracked writes since a viewer last took them; `m_changesAll` after an untracked one.
+    // What changed since a viewer last took the changes: the restored positions, and the line pixels from
+    // `m_linePixelsTaken` on; `m_changesAll` after an untracked write.
     bool m_changesAll = true;
-    std::vector<PixelPos> m_changes;
+    std::vector<PixelPos> m_restored;
+    size_t m_linePixelsTaken = 0;
 };
 
 } // namespace fm

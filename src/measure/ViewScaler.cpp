@@ -1,6 +1,7 @@
 #include "measure/ViewScaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -65,8 +66,7 @@ void ViewScaler::Axis::build(int source, int target, bool smooth)
     first.assign(static_cast<size_t>(target), 0);
     weightStart.assign(static_cast<size_t>(target) + 1, 0);
     weights.clear();
-    lowTarget.assign(static_cast<size_t>(source), 0);
-    highTarget.assign(static_cast<size_t>(source), -1);
+    readers.assign(static_cast<size_t>(source), TargetSpan{});
     if (source <= 0 || target <= 0)
         return;
     const auto S = static_cast<int64_t>(source);
@@ -107,9 +107,10 @@ void ViewScaler::Axis::build(int source, int target, bool smooth)
     weightStart[static_cast<size_t>(T)] = static_cast<int>(weights.size());
     for (int t = 0; t < target; ++t)
         for (int x = first[static_cast<size_t>(t)]; x < end(t); ++x) {
-            if (highTarget[static_cast<size_t>(x)] < lowTarget[static_cast<size_t>(x)])
-                lowTarget[static_cast<size_t>(x)] = t;
-            highTarget[static_cast<size_t>(x)] = t;
+            TargetSpan& span = readers[static_cast<size_t>(x)];
+            if (span.last < span.first)
+                span.first = t;
+            span.last = t;
         }
 }
 
@@ -127,7 +128,8 @@ bool ViewScaler::Configure(int bitmapWidth, int bitmapHeight, int targetWidth, i
     m_x.build(bitmapWidth, targetWidth, smooth);
     m_y.build(bitmapHeight, targetHeight, smooth);
     m_columnSums.assign(static_cast<size_t>(bitmapWidth) * 4, 0);
-    m_marked.assign(static_cast<size_t>(targetWidth) * static_cast<size_t>(targetHeight), 0);
+    m_wordsPerRow = (static_cast<size_t>(targetWidth) + 63) / 64;
+    m_marked.assign(m_wordsPerRow * static_cast<size_t>(targetHeight), 0);
     m_markedRows.clear();
     m_rowFrom.assign(static_cast<size_t>(targetHeight), 0);
     m_rowTo.assign(static_cast<size_t>(targetHeight), 0);
@@ -148,43 +150,44 @@ void ViewScaler::RenderAll(const Bitmap32& bitmap, uint32_t* target, size_t stri
 
 void ViewScaler::MarkChanged(const std::vector<PixelPos>& changes)
 {
-    int last[4] = {-1, -1, -1, -1};
+    // Neighbouring pixels of a line mostly fall on the target pixels of the last two.
+    TargetSpan recent[2][2];
+    int next = 0;
+    const auto same = [](TargetSpan a, TargetSpan b) { return a.first == b.first && a.last == b.last; };
     for (const PixelPos p : changes) {
         if (p.x >= static_cast<uint32_t>(m_x.sourceSize) || p.y >= static_cast<uint32_t>(m_y.sourceSize))
             continue;
-        const int u0 = m_x.lowTarget[p.x];
-        const int u1 = m_x.highTarget[p.x];
-        const int v0 = m_y.lowTarget[p.y];
-        const int v1 = m_y.highTarget[p.y];
-        // Neighbouring pixels of a line mostly fall on the target pixels just marked.
-        if (u0 == last[0] && u1 == last[1] && v0 == last[2] && v1 == last[3])
+        const TargetSpan x = m_x.readers[p.x];
+        const TargetSpan y = m_y.readers[p.y];
+        if ((same(x, recent[0][0]) && same(y, recent[0][1])) ||
+            (same(x, recent[1][0]) && same(y, recent[1][1])))
             continue;
-        last[0] = u0;
-        last[1] = u1;
-        last[2] = v0;
-        last[3] = v1;
-        for (int v = v0; v <= v1; ++v)
-            for (int u = u0; u <= u1; ++u)
+        recent[next][0] = x;
+        recent[next][1] = y;
+        next ^= 1;
+        for (int v = y.first; v <= y.last; ++v)
+            for (int u = x.first; u <= x.last; ++u)
                 mark(u, v);
     }
 }
 
 void ViewScaler::mark(int u, int v)
 {
-    uint8_t& marked =
-        m_marked[static_cast<size_t>(v) * static_cast<size_t>(m_x.targetSize) + static_cast<size_t>(u)];
-    if (marked)
+    const int w = u >> 6;
+    uint64_t& word = m_marked[static_cast<size_t>(v) * m_wordsPerRow + static_cast<size_t>(w)];
+    const uint64_t bit = uint64_t{1} << (u & 63);
+    if (word & bit)
         return;
-    marked = 1;
+    word |= bit;
     int& from = m_rowFrom[static_cast<size_t>(v)];
     int& to = m_rowTo[static_cast<size_t>(v)];
     if (from == to) {
         m_markedRows.push_back(v);
-        from = u;
-        to = u + 1;
+        from = w;
+        to = w + 1;
     } else {
-        from = std::min(from, u);
-        to = std::max(to, u + 1);
+        from = std::min(from, w);
+        to = std::max(to, w + 1);
     }
     m_tiles[static_cast<size_t>(v / kTileSize) * static_cast<size_t>(m_tileColumns) +
             static_cast<size_t>(u / kTileSize)] = 1;
@@ -196,22 +199,29 @@ void ViewScaler::RenderMarked(const Bitmap32& bitmap, uint32_t* target, size_t s
         clearMarks();
         return;
     }
-    const auto width = static_cast<size_t>(m_x.targetSize);
     for (const int v : m_markedRows) {
-        uint8_t* row = m_marked.data() + static_cast<size_t>(v) * width;
-        const int to = m_rowTo[static_cast<size_t>(v)];
-        int u = m_rowFrom[static_cast<size_t>(v)];
-        while (u < to) {
-            if (!row[u]) {
-                ++u;
-                continue;
+        uint64_t* row = m_marked.data() + static_cast<size_t>(v) * m_wordsPerRow;
+        // Runs of marked pixels, which may go on from one word into the next.
+        int runStart = -1;
+        int runEnd = -1;
+        for (int w = m_rowFrom[static_cast<size_t>(v)]; w < m_rowTo[static_cast<size_t>(v)]; ++w) {
+            uint64_t bits = row[w];
+            row[w] = 0;
+            while (bits) {
+                const int u = 64 * w + std::countr_zero(bits);
+                bits &= bits - 1;
+                if (u == runEnd) {
+                    ++runEnd;
+                    continue;
+                }
+                if (runStart >= 0)
+                    renderRun(bitmap, v, runStart, runEnd, target, stride);
+                runStart = u;
+                runEnd = u + 1;
             }
-            int end = u;
-            while (end < to && row[end])
-                row[end++] = 0;
-            renderRun(bitmap, v, u, end, target, stride);
-            u = end;
         }
+        if (runStart >= 0)
+            renderRun(bitmap, v, runStart, runEnd, target, stride);
         m_rowFrom[static_cast<size_t>(v)] = 0;
         m_rowTo[static_cast<size_t>(v)] = 0;
     }
@@ -243,11 +253,9 @@ std::vector<TargetRect> ViewScaler::TakeMarkedTiles()
 
 void ViewScaler::clearMarks()
 {
-    const auto width = static_cast<size_t>(m_x.targetSize);
     for (const int v : m_markedRows) {
-        const size_t row = static_cast<size_t>(v) * width;
-        std::fill(m_marked.begin() + static_cast<std::ptrdiff_t>(row + m_rowFrom[static_cast<size_t>(v)]),
-                  m_marked.begin() + static_cast<std::ptrdiff_t>(row + m_rowTo[static_cast<size_t>(v)]), 0);
+        uint64_t* row = m_marked.data() + static_cast<size_t>(v) * m_wordsPerRow;
+        std::fill(row + m_rowFrom[static_cast<size_t>(v)], row + m_rowTo[static_cast<size_t>(v)], 0);
         m_rowFrom[static_cast<size_t>(v)] = 0;
         m_rowTo[static_cast<size_t>(v)] = 0;
     }

@@ -37,14 +37,17 @@ public:
     static constexpr int kTileSize = 32;
 
 private:
+    struct TargetSpan {
+        int first = 0, last = -1;
+    };
     struct Axis {
         int sourceSize = 0;
         int targetSize = 0;
         std::vector<int> first;        // per target pixel: its first source pixel
         std::vector<int> weightStart;  // per target pixel, plus one: where its weights start
         std::vector<uint16_t> weights; // summing to 128 per target pixel
-        std::vector<int> lowTarget;    // per source pixel: the first target pixel that reads it
-        std::vector<int> highTarget;   // ... and the last (below lowTarget when none)
+        // Per source pixel: the first and the last target pixel that read it (last below first when none).
+        std::vector<TargetSpan> readers;
         int end(int t) const { return first[t] + (weightStart[t + 1] - weightStart[t]); }
         void build(int source, int target, bool smooth);
     };
@@ -58,9 +61,10 @@ private:
     bool m_smooth = false;
     bool m_configured = false;
     std::vector<uint16_t> m_columnSums; // per source column, four channels, for one target row
-    std::vector<uint8_t> m_marked;      // per target pixel
+    std::vector<uint64_t> m_marked;     // a bit per target pixel, rows of m_wordsPerRow words
+    size_t m_wordsPerRow = 0;
     std::vector<int> m_markedRows;
-    std::vector<int> m_rowFrom; // per target row: the span holding its marks
+    std::vector<int> m_rowFrom; // per target row: the words holding its marks
     std::vector<int> m_rowTo;
     std::vector<uint8_t> m_tiles; // per tile: marked since the last TakeMarkedTiles
     int m_tileColumns = 0;
