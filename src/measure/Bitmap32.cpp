@@ -129,21 +129,29 @@ void Bitmap32::CleanCopy(const Bitmap32& source, int width, int height, bool inc
         const auto sw = static_cast<uint32_t>(source.m_width);
         const auto sh = static_cast<uint32_t>(source.m_height);
         const bool sameSize = source.m_width == m_width && source.m_height == m_height;
+        const auto clean = [&](uint32_t x, uint32_t y) {
+            const size_t index = static_cast<size_t>(y) * static_cast<size_t>(m_width) + x;
+            m_bits[index] = sameSize           ? src[index]
+                            : x < sw && y < sh ? src[static_cast<size_t>(y) * sw + x]
+                                               : 0u;
+        };
         const size_t count = m_linePixels.size();
         for (size_t i = 0; i < count; ++i) {
             // The pixels of steep lines lie a row apart: fetch ahead, the loop itself waits on memory.
             if (i + kPrefetchAhead < count) {
                 const PixelPos ahead = m_linePixels[i + kPrefetchAhead];
-                const size_t at = static_cast<size_t>(ahead.y) * static_cast<size_t>(m_width) + ahead.x;
+                const size_t at =
+                    static_cast<size_t>(ahead.Row()) * static_cast<size_t>(m_width) + ahead.Column();
                 __builtin_prefetch(m_bits + at, 1);
                 if (sameSize)
                     __builtin_prefetch(src + at, 0);
             }
             const PixelPos p = m_linePixels[i];
-            const size_t index = static_cast<size_t>(p.y) * static_cast<size_t>(m_width) + p.x;
-            m_bits[index] = sameSize               ? src[index]
-                            : p.x < sw && p.y < sh ? src[static_cast<size_t>(p.y) * sw + p.x]
-                                                   : 0u;
+            clean(p.Column(), p.Row());
+            if (p.x & PixelPos::kPaired)
+                clean(p.Column() + 1, p.Row());
+            if (p.y & PixelPos::kPaired)
+                clean(p.Column(), p.Row() + 1);
         }
         if (!m_changesAll) {
             if (m_restored.size() + count <= recordLimit())

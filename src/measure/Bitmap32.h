@@ -8,9 +8,16 @@
 
 namespace fm {
 
-// A pixel position in a bitmap.
+// A pixel position in a bitmap. In the records of changed pixels a position may stand for two: with
+// kPaired set in x, the pixel to its right belongs to it too, set in y, the pixel below.
 struct PixelPos {
+    static constexpr uint32_t kPaired = 0x80000000u;
     uint32_t x = 0, y = 0;
+
+    uint32_t Column() const { return x & ~kPaired; }
+    uint32_t Row() const { return y & ~kPaired; }
+    uint32_t LastColumn() const { return Column() + (x >> 31); }
+    uint32_t LastRow() const { return Row() + (y >> 31); }
 };
 
 // A 32-bit ARGB bitmap: blue in bits 0-7, green 8-15, red 16-23, alpha 24-31; rows top to bottom,
@@ -67,8 +74,8 @@ public:
     // Changes a unique number on every write of any kind.
     uint64_t Version() const { return m_version; }
     // The positions that lines and restores changed since the previous call (a pixel may appear more than
-    // once). False when an untracked change happened since, so that any pixel may differ; the list is then
-    // empty.
+    // once, a position may stand for two pixels). False when an untracked change happened since, so that any
+    // pixel may differ; the list is then empty.
     bool TakeChanges(std::vector<PixelPos>& changes);
 
 private:

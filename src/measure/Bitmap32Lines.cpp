@@ -72,18 +72,22 @@ void Rasterize(uint32_t* bits, int width, int height, int64_t a, int64_t minorA,
     const int64_t stepQuotient = FloorDiv(static_cast<Int128>(rise) * 256, run);
     const int64_t stepRemainder = rise * 256 - stepQuotient * run;
 
+    // Blends one pixel; true when that changed it.
     auto plot = [&](int64_t major, int64_t minorPixel, uint32_t cover) {
         if (cover == 0 || minorPixel < 0 || minorPixel >= minorSize)
-            return;
+            return false;
         uint32_t& pixel = Steep ? bits[major * width + minorPixel] : bits[minorPixel * width + major];
         const uint32_t before = pixel;
         pixel = Blend(pixel, color, cover);
-        if (pixel == before)
-            return;
+        return pixel != before;
+    };
+    // The two pixels of a step go on record as one when both changed.
+    auto note = [&](int64_t major, int64_t minorPixel, bool paired) {
+        const uint32_t pair = paired ? PixelPos::kPaired : 0u;
         if constexpr (Steep)
-            record(static_cast<uint32_t>(minorPixel), static_cast<uint32_t>(major));
+            record(static_cast<uint32_t>(minorPixel) | pair, static_cast<uint32_t>(major));
         else
-            record(static_cast<uint32_t>(major), static_cast<uint32_t>(minorPixel));
+            record(static_cast<uint32_t>(major), static_cast<uint32_t>(minorPixel) | pair);
     };
 
     constexpr int64_t ahead = 8;
@@ -100,8 +104,12 @@ void Rasterize(uint32_t* bits, int width, int height, int64_t a, int64_t minorA,
         const auto cover = static_cast<uint32_t>(std::min(b, low + 256) - std::max(a, low));
         const int64_t pixel = minor >> 8;
         const auto fraction = static_cast<uint32_t>(minor & 255);
-        plot(i, pixel, (cover * (256 - fraction)) >> 8);
-        plot(i, pixel + 1, (cover * fraction) >> 8);
+        const bool near = plot(i, pixel, (cover * (256 - fraction)) >> 8);
+        const bool far = plot(i, pixel + 1, (cover * fraction) >> 8);
+        if (near)
+            note(i, pixel, far);
+        else if (far)
+            note(i, pixel + 1, false);
 
         minor += stepQuotient;
         remainder += stepRemainder;

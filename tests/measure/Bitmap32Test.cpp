@@ -218,7 +218,9 @@ TEST(Bitmap32Changes, ListEveryPixelThatLinesAndRestoresChanged)
         ASSERT_TRUE(display.TakeChanges(changes));
         std::set<std::pair<uint32_t, uint32_t>> listed;
         for (const fm::PixelPos p : changes)
-            listed.insert({p.x, p.y});
+            for (uint32_t y = p.Row(); y <= p.LastRow(); ++y)
+                for (uint32_t x = p.Column(); x <= p.LastColumn(); ++x)
+                    listed.insert({x, y});
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x)
                 if (display.Pixel(x, y) != before.Pixel(x, y)) {
