@@ -3,10 +3,10 @@
 #include "common/UserError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -335,8 +335,9 @@ private:
     int m_height;
 };
 
-// Positions split into contiguous halves, one per thread; each position is computed alone, so the split
-// changes no bit of the result.
+// Positions go out in small batches to whichever thread is free, so that a thread that the system holds back
+// does not hold up the other. Each position is computed alone and stored at its index: the split changes no
+// bit of the result.
 void computeSums(const ProfileKernel& kernel, int64_t count, int threads, std::vector<ChannelSums>& sums)
 {
     sums.resize(static_cast<size_t>(count));
@@ -344,25 +345,22 @@ void computeSums(const ProfileKernel& kernel, int64_t count, int threads, std::v
         kernel.sums(0, count, sums.data());
         return;
     }
-    const int64_t half = count / 2;
-    std::exception_ptr error;
+    const int64_t batch = std::clamp<int64_t>(count / 64, 1, 256);
+    std::atomic<int64_t> next{0};
+    const auto work = [&] {
+        for (int64_t first = next.fetch_add(batch, std::memory_order_relaxed); first < count;
+             first = next.fetch_add(batch, std::memory_order_relaxed))
+            kernel.sums(first, std::min(first + batch, count), sums.data() + first);
+    };
     std::thread helper;
     try {
-        helper = std::thread([&] {
-            try {
-                kernel.sums(half, count, sums.data() + half);
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
+        helper = std::thread(work);
     } catch (const std::system_error&) {
-        kernel.sums(0, count, sums.data());
-        return;
+        // No second thread: this one does all the batches.
     }
-    kernel.sums(0, half, sums.data());
-    helper.join();
-    if (error)
-        std::rethrow_exception(error);
+    work();
+    if (helper.joinable())
+        helper.join();
 }
 
 void checkWork(int64_t steps, int64_t samplesAcross)
