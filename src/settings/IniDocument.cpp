@@ -189,7 +189,8 @@ bool IniDocument::write(std::string_view section, std::string_view key, std::str
 {
     const std::string sectionName = nameForWriting(section);
     const std::string keyName = nameForWriting(key);
-    if (sectionName.empty() || keyName.empty())
+    // A key holding "=" would be read back under the name before it, shadowing or replacing another key.
+    if (sectionName.empty() || keyName.empty() || keyName.find('=') != std::string::npos)
         return false;
     Line keyLine{keyName + '=' + ini::decodeLenient(cutAtLineBreak(value)), m_lineEnd};
     // A line that reads as a section header would hide a later section of that name.

@@ -23,7 +23,7 @@ public:
     std::optional<std::string> read(std::string_view section, std::string_view key) const;
     bool hasSection(std::string_view section) const;
     // Sets "key=value" as the profile functions do. Returns false when nothing could be written
-    // (an empty section or key name, or a key whose line would read as a section header).
+    // (an empty section or key name, a key holding "=", or a key whose line would read as a section header).
     bool write(std::string_view section, std::string_view key, std::string_view value);
 
     // The file's bytes, in the encoding and with the byte-order mark it was read with.

@@ -52,6 +52,26 @@ TEST(IniDocumentRobustnessTest, RandomFilesReadAndWriteConsistently)
     }
 }
 
+// A key that cannot come back under its own name is refused, because its line would be read under
+// another name and shadow or replace that key.
+TEST(IniDocumentRobustnessTest, RefusesKeysReadUnderAnotherName)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {{"x=]", ""}, {"x=1", "2"}, {"x =", "v"}, {"=", "v"}, {"[b]", ""}, {"[b", "]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string text = "[a]\ny=1\n[a]\nx=2\n[b]\nz=3\n";
+        IniDocument document(text);
+        EXPECT_FALSE(document.write("a", c.key, c.value));
+        EXPECT_EQ(document.serialize(), text);
+        EXPECT_EQ(document.read("a", "x"), std::nullopt);
+        EXPECT_EQ(document.read("b", "z"), "3");
+    }
+}
+
 // Names the format cannot hold ("=" in a key, brackets, line breaks) may not read back, but must not break
 // anything.
 TEST(IniDocumentRobustnessTest, OddNamesNeverCrash)
