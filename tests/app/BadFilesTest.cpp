@@ -19,16 +19,6 @@ using namespace fmtest;
 
 namespace {
 
-// The messages shown so far, one a line.
-std::string Shown(const WindowFixture& f)
-{
-    return f.errors->messages.join(u'\n').toStdString();
-}
-
-} // namespace
-
-namespace {
-
 struct Outcome {
     enum class Kind { NoPicture, Error, Picture };
     Kind kind;
@@ -103,26 +93,27 @@ TEST_P(BadFilesTest, EndsInTheExpectedOutcomeAndTheWindowGoesOn)
     EXPECT_EQ(w.LabelFileName->text(), file.fileName.section(u'.', 0, 0));
     switch (expected.kind) {
     case Outcome::Kind::NoPicture:
-        EXPECT_TRUE(f.errors->messages.isEmpty()) << f.errors->messages.join(u'\n').toStdString();
+        EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
         EXPECT_EQ(w.Image321->size(), QSize(0, 0));
         EXPECT_TRUE(w.Image1->Picture().isNull());
         EXPECT_EQ(w.Profile().All.Count(), 414);
         break;
     case Outcome::Kind::Error:
-        EXPECT_EQ(Shown(f), QString(expected.message.arg(path)).toStdString());
+        EXPECT_EQ(f.Shown(), QString(expected.message.arg(path)).toStdString());
         EXPECT_EQ(w.Image321->size(), QSize(30, 20)) << "the previous picture stays";
         EXPECT_EQ(w.Image321->Bitmap().Pixel(0, 0), 0xFF00FF00u);
         break;
     case Outcome::Kind::Picture:
-        EXPECT_TRUE(f.errors->messages.isEmpty()) << f.errors->messages.join(u'\n').toStdString();
+        EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
         EXPECT_EQ(w.Image321->size(), expected.size);
         EXPECT_EQ(w.Image322->Bitmap().Width(), expected.size.width());
         if (file.label == "LargePicture") {
             EXPECT_EQ(w.Image321->Bitmap().Pixel(0, 0), 0xFF0A141Eu);
             EXPECT_EQ(w.Image321->Bitmap().Pixel(kLargeWidth - 1, kLargeHeight - 1), 0xFFFFFFFFu);
         }
-        if (file.label == "TruncatedBmp")
+        if (file.label == "TruncatedBmp") {
             EXPECT_EQ(w.Image321->Bitmap().Pixel(0, 0), 0xFFFFFFFFu);
+        }
         if (file.label == "SixteenBitPng") {
             const QImage deep = SixteenBitPicture();
             for (int y = 0; y < 2; ++y)

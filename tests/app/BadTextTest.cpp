@@ -14,16 +14,6 @@ using namespace fmtest;
 
 namespace {
 
-// The messages shown so far, one a line.
-std::string Shown(const WindowFixture& f)
-{
-    return f.errors->messages.join(u'\n').toStdString();
-}
-
-} // namespace
-
-namespace {
-
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -73,10 +63,10 @@ TEST(BadText, ASettingsFileWithBadTextStartsTheWindowAndKeepsItsOtherLines)
     EXPECT_EQ(w.EditYE->text(), "0");
     // The restored nines overflow a 32-bit float: the update that the restored check box starts says so,
     // which ends the start (as any error during the restore does); Enter says it again.
-    EXPECT_EQ(Shown(f), std::string("Gleitkommaüberlauf."));
+    EXPECT_EQ(f.Shown(), std::string("Gleitkommaüberlauf."));
     f.errors->messages.clear();
     QTest::keyClick(w.EditLS, Qt::Key_Return);
-    EXPECT_EQ(Shown(f), std::string("Gleitkommaüberlauf."));
+    EXPECT_EQ(f.Shown(), std::string("Gleitkommaüberlauf."));
 
     w.EditLS->setText("400");
     w.close();
@@ -102,7 +92,7 @@ TEST(BadText, FieldsWithBadTextComeBackAsTheReadingRulesGiveThem)
     // A field holds at most 32767 characters, as a Windows edit field by default.
     EXPECT_EQ(w.EditXS->text().size(), 32767);
     QTest::keyClick(w.EditXS, Qt::Key_Return);
-    EXPECT_EQ(Shown(f), std::string("Gleitkommaüberlauf."));
+    EXPECT_EQ(f.Shown(), std::string("Gleitkommaüberlauf."));
 
     restart(f);
     fm::TFormMain& again = f.Window();

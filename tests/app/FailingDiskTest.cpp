@@ -18,16 +18,6 @@ using namespace fmtest;
 
 namespace {
 
-// The messages shown so far, one a line.
-std::string Shown(const WindowFixture& f)
-{
-    return f.errors->messages.join(u'\n').toStdString();
-}
-
-} // namespace
-
-namespace {
-
 const QByteArray OldSettings = "[FormMain]\r\nEditXS=11\r\n[Andere]\r\nbleibt=1\r\n";
 
 QByteArray readAll(const QString& path)
@@ -62,7 +52,7 @@ TEST(FailingDisk, AFullDiskAtCloseIsShownAndKeepsTheOldSettings)
     w.EditXS->setText(QString(30000, u'7'));
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(Shown(f), QString(CannotWrite(f.SettingsPath())).toStdString());
+    EXPECT_EQ(f.Shown(), QString(CannotWrite(f.SettingsPath())).toStdString());
     EXPECT_EQ(readAll(f.SettingsPath()), OldSettings);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
 }
@@ -77,7 +67,7 @@ TEST(FailingDisk, ConfigurationsWhereNothingCanBeWrittenAreShown)
         f.errors->messages.clear();
         f.dialogs->answers.append(path);
         w.ButtonSaveConfig->click();
-        EXPECT_EQ(Shown(f), QString(CannotWrite(path)).toStdString());
+        EXPECT_EQ(f.Shown(), QString(CannotWrite(path)).toStdString());
         EXPECT_EQ(w.AutoIni1->IniFilename(), "Farbmesser.ini");
         EXPECT_EQ(w.AutoIni1->FileLocation(), fm::TStoreWhere::ApplicationDir);
     }
@@ -99,6 +89,6 @@ TEST(FailingDisk, AReadOnlySettingsFileIsShownAndKeptAtClose)
     if (!AsUnprivilegedUser([&] { closed = w.close(); }))
         GTEST_SKIP() << "cannot give up root";
     EXPECT_TRUE(closed);
-    EXPECT_EQ(Shown(f), QString(CannotWrite(f.SettingsPath())).toStdString());
+    EXPECT_EQ(f.Shown(), QString(CannotWrite(f.SettingsPath())).toStdString());
     EXPECT_EQ(readAll(f.SettingsPath()), OldSettings);
 }

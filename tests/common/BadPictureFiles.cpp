@@ -1,6 +1,7 @@
 #include "BadPictureFiles.h"
 
-#include <QBuffer>
+#include "PictureBytes.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -13,15 +14,6 @@ namespace fmtest {
 
 namespace {
 
-QByteArray Encode(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 QImage Pattern(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -29,11 +21,6 @@ QImage Pattern(int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
     return image;
-}
-
-QByteArray FirstHalf(const QByteArray& bytes)
-{
-    return bytes.left(bytes.size() / 2);
 }
 
 void Append16(QByteArray& bytes, quint16 value)
@@ -48,43 +35,6 @@ void Append32(QByteArray& bytes, quint32 value)
     char little[4];
     qToLittleEndian(value, little);
     bytes.append(little, 4);
-}
-
-void AppendBig32(QByteArray& bytes, quint32 value)
-{
-    char big[4];
-    qToBigEndian(value, big);
-    bytes.append(big, 4);
-}
-
-quint32 Crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-QByteArray PngChunk(const QByteArray& typeAndData)
-{
-    QByteArray chunk;
-    AppendBig32(chunk, quint32(typeAndData.size() - 4));
-    chunk += typeAndData;
-    AppendBig32(chunk, Crc32(typeAndData));
-    return chunk;
-}
-
-QByteArray PngClaiming(quint32 width, quint32 height)
-{
-    QByteArray header("IHDR");
-    AppendBig32(header, width);
-    AppendBig32(header, height);
-    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk(header) +
-           PngChunk(QByteArray("IDAT\x78\x9c\x03\x00\x00\x00\x00\x01", 12)) + PngChunk("IEND");
 }
 
 // A GIF of the size with a two-colour palette and one pixel of LZW data.

@@ -1,6 +1,7 @@
 #include "measure/Bitmap32.h"
 #include "measure/Overlay.h"
 #include "measure/TMeasureParams.h"
+#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +15,9 @@
 
 using fm::Bitmap32;
 
+using namespace fmtest;
+
 namespace {
-
-class Random {
-public:
-    explicit Random(uint64_t seed) : m_state(seed) {}
-    uint32_t Next()
-    {
-        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(m_state >> 32);
-    }
-    int Between(int low, int high)
-    {
-        return low + static_cast<int>(Next() % static_cast<uint32_t>(high - low));
-    }
-
-private:
-    uint64_t m_state;
-};
-
-Bitmap32 randomBitmap(int width, int height, uint64_t seed)
-{
-    Random random(seed);
-    Bitmap32 bitmap;
-    bitmap.SetSize(width, height);
-    uint32_t* bits = bitmap.Bits();
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
-        bits[i] = 0xFF000000u | (random.Next() & 0xFFFFFF);
-    return bitmap;
-}
 
 // What the clean copy must give: the source where it has pixels, 0 elsewhere.
 Bitmap32 expectedClean(const Bitmap32& source, int width, int height)
@@ -55,35 +30,11 @@ Bitmap32 expectedClean(const Bitmap32& source, int width, int height)
     return expected;
 }
 
-void expectSame(const Bitmap32& actual, const Bitmap32& expected)
-{
-    ASSERT_EQ(actual.Width(), expected.Width());
-    ASSERT_EQ(actual.Height(), expected.Height());
-    for (int y = 0; y < actual.Height(); ++y)
-        for (int x = 0; x < actual.Width(); ++x)
-            ASSERT_EQ(actual.Pixel(x, y), expected.Pixel(x, y)) << "at " << x << ", " << y;
-}
-
-fm::TMeasureParams overlayParams(float xs, float ys, float xe, float ye, float width, float ls = 400,
-                                 float le = 800)
-{
-    fm::TMeasureParams params;
-    params.XS = xs;
-    params.YS = ys;
-    params.XE = xe;
-    params.YE = ye;
-    params.LS = ls;
-    params.LE = le;
-    params.Width = width;
-    fm::DeriveGeometry(params);
-    return params;
-}
-
 } // namespace
 
 TEST(CleanCopy, GivesTheSourceCroppedOrPaddedWithZeros)
 {
-    const Bitmap32 source = randomBitmap(7, 5, 1);
+    const Bitmap32 source = RandomBitmap(7, 5, 1, kOpaque);
     const Bitmap32 empty;
     const struct {
         const char* title;
@@ -102,10 +53,10 @@ TEST(CleanCopy, GivesTheSourceCroppedOrPaddedWithZeros)
     for (const auto& c : cases) {
         for (const bool incremental : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.title << ", incremental " << incremental);
-            Bitmap32 display = randomBitmap(c.before.first, c.before.second, 2);
+            Bitmap32 display = RandomBitmap(c.before.first, c.before.second, 2, kOpaque);
             display.LineBetween(0, 0, 8, 4, 0xFFFFFFFF);
             display.CleanCopy(*c.source, c.size.first, c.size.second, incremental);
-            expectSame(display, expectedClean(*c.source, c.size.first, c.size.second));
+            ExpectSameBitmap(display, expectedClean(*c.source, c.size.first, c.size.second));
         }
     }
 }
@@ -114,7 +65,7 @@ TEST(CleanCopy, GivesTheSourceCroppedOrPaddedWithZeros)
 // copy must leave exactly what the full copy leaves.
 TEST(CleanCopy, RestoringWhatTheOverlayTouchedEqualsAFullCopyOverADrag)
 {
-    Bitmap32 source = randomBitmap(64, 48, 3);
+    Bitmap32 source = RandomBitmap(64, 48, 3, kOpaque);
     Bitmap32 fast;
     Bitmap32 plain;
     Random random(4);
@@ -125,15 +76,15 @@ TEST(CleanCopy, RestoringWhatTheOverlayTouchedEqualsAFullCopyOverADrag)
         {"nothing", [](Bitmap32&) {}},
         {"a source pixel changes", [&](Bitmap32&) { source.SetPixel(10, 10, 0xFF123456); }},
         {"the source takes another picture of its size",
-         [&](Bitmap32&) { source = randomBitmap(64, 48, random.Next()); }},
+         [&](Bitmap32&) { source = RandomBitmap(64, 48, random.Next(), kOpaque); }},
         {"a line into the source", [&](Bitmap32&) { source.LineBetween(0, 47, 63, 0, 0xFF00FF00); }},
         {"a pixel of the display written", [](Bitmap32& display) { display.SetPixel(1, 2, 0xFFABCDEF); }},
         {"the display written through its bits", [](Bitmap32& display) { display.Bits()[5] = 7; }},
         {"the size changes", [&](Bitmap32&) { width = 50; }},
-        {"the source is smaller than the display", [&](Bitmap32&) { source = randomBitmap(30, 20, 5); }},
+        {"the source is smaller than the display", [&](Bitmap32&) { source = RandomBitmap(30, 20, 5, kOpaque); }},
         {"the size comes back", [&](Bitmap32&) { width = 64; }},
         {"the source is empty", [&](Bitmap32&) { source = Bitmap32(); }},
-        {"a picture again", [&](Bitmap32&) { source = randomBitmap(64, 48, 6); }},
+        {"a picture again", [&](Bitmap32&) { source = RandomBitmap(64, 48, 6, kOpaque); }},
     };
     for (int frame = 0; frame < 240; ++frame) {
         const auto& [what, change] = between[static_cast<size_t>(frame / 4) % between.size()];
@@ -149,21 +100,21 @@ TEST(CleanCopy, RestoringWhatTheOverlayTouchedEqualsAFullCopyOverADrag)
         const float ye = frame % 11 == 0 ? ys : static_cast<float>(random.Between(-20, 70));
         const float strip = frame % 7 == 0 ? -5.0f : static_cast<float>(random.Between(0, 40));
         const fm::TMeasureParams params =
-            overlayParams(xs, ys, xe, ye, strip, 400, frame % 5 == 0 ? 400 : 800);
+            LineParams(xs, ys, xe, ye, strip, 400, frame % 5 == 0 ? 400 : 800);
 
         fast.CleanCopy(source, width, height, true);
         plain.CleanCopy(source, width, height, false);
-        expectSame(fast, expectedClean(source, width, height));
-        expectSame(plain, fast);
+        ExpectSameBitmap(fast, expectedClean(source, width, height));
+        ExpectSameBitmap(plain, fast);
         fm::DrawOverlay(fast, params);
         fm::DrawOverlay(plain, params);
-        expectSame(fast, plain);
+        ExpectSameBitmap(fast, plain);
     }
 }
 
 TEST(CleanCopy, ManyLinesBeyondTheRecordFallBackToAFullCopy)
 {
-    const Bitmap32 source = randomBitmap(300, 300, 7);
+    const Bitmap32 source = RandomBitmap(300, 300, 7, kOpaque);
     Bitmap32 display;
     display.CleanCopy(source, 300, 300);
     // About 600 pixels a line: far more than the positions a bitmap of this size records.
@@ -171,12 +122,12 @@ TEST(CleanCopy, ManyLinesBeyondTheRecordFallBackToAFullCopy)
         display.LineBetween(0, static_cast<float>(i % 300), 299, static_cast<float>(299 - i % 300),
                             0xFFFFFFFF);
     display.CleanCopy(source, 300, 300);
-    expectSame(display, source);
+    ExpectSameBitmap(display, source);
 }
 
 TEST(Bitmap32Sharing, CopiesShareUntilOneWrites)
 {
-    Bitmap32 original = randomBitmap(4, 3, 8);
+    Bitmap32 original = RandomBitmap(4, 3, 8, kOpaque);
     const uint32_t first = original.Pixel(0, 0);
     Bitmap32 copy = original;
     EXPECT_EQ(copy.ConstBits(), original.ConstBits());
@@ -204,7 +155,7 @@ TEST(Bitmap32Sharing, CopiesShareUntilOneWrites)
 
 TEST(Bitmap32Changes, ListEveryPixelThatLinesAndRestoresChanged)
 {
-    const Bitmap32 source = randomBitmap(40, 30, 9);
+    const Bitmap32 source = RandomBitmap(40, 30, 9, kOpaque);
     Bitmap32 display;
     std::vector<fm::PixelPos> changes;
     display.CleanCopy(source, 40, 30);
@@ -228,9 +179,9 @@ TEST(Bitmap32Changes, ListEveryPixelThatLinesAndRestoresChanged)
                         << x << ", " << y;
                 }
     };
-    check([&] { fm::DrawOverlay(display, overlayParams(-3, 4, 45, 25, 9)); }, "overlay");
+    check([&] { fm::DrawOverlay(display, LineParams(-3, 4, 45, 25, 9)); }, "overlay");
     check([&] { display.CleanCopy(source, 40, 30); }, "restore");
-    check([&] { fm::DrawOverlay(display, overlayParams(5, -10, 12, 40, 3)); }, "another overlay");
+    check([&] { fm::DrawOverlay(display, LineParams(5, -10, 12, 40, 3)); }, "another overlay");
 
     display.SetPixel(3, 3, 0);
     EXPECT_FALSE(display.TakeChanges(changes));

@@ -1,4 +1,5 @@
 #include "measure/Bitmap32.h"
+#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 using fm::Bitmap32;
 
+using namespace fmtest;
+
 namespace {
 
 constexpr uint32_t White = 0xFFFFFFFF;
@@ -18,44 +21,6 @@ constexpr uint32_t Grey(uint32_t cover)
 {
     const uint32_t v = 255 * cover >> 8;
     return v * 0x01010101u;
-}
-
-Bitmap32 MakeBitmap(int width, int height, uint32_t fill = 0)
-{
-    Bitmap32 bitmap;
-    bitmap.SetSize(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            bitmap.SetPixel(x, y, fill);
-    return bitmap;
-}
-
-// Deterministic generator, independent of the standard library's distributions.
-class Random {
-public:
-    explicit Random(uint64_t seed) : m_state(seed) {}
-    uint32_t Next()
-    {
-        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(m_state >> 32);
-    }
-    // A multiple of 1/1024 in [low, high).
-    float Coordinate(int low, int high)
-    {
-        return low + static_cast<float>(Next() % ((high - low) * 1024u)) / 1024;
-    }
-
-private:
-    uint64_t m_state;
-};
-
-void ExpectSame(const Bitmap32& actual, const Bitmap32& expected)
-{
-    ASSERT_EQ(actual.Width(), expected.Width());
-    ASSERT_EQ(actual.Height(), expected.Height());
-    for (int y = 0; y < actual.Height(); ++y)
-        for (int x = 0; x < actual.Width(); ++x)
-            ASSERT_EQ(actual.Pixel(x, y), expected.Pixel(x, y)) << "at " << x << "," << y;
 }
 
 struct Segment {
@@ -72,39 +37,39 @@ std::ostream& operator<<(std::ostream& os, const Segment& s)
 TEST(LineBetween, HorizontalOnPixelCentresCoversHalfEndPixelsAndNothingBeyond)
 {
     for (const bool reversed : {false, true}) {
-        Bitmap32 bitmap = MakeBitmap(8, 5);
+        Bitmap32 bitmap = FilledBitmap(8, 5);
         if (reversed)
             bitmap.LineBetween(5, 2, 1, 2, White);
         else
             bitmap.LineBetween(1, 2, 5, 2, White);
-        Bitmap32 expected = MakeBitmap(8, 5);
+        Bitmap32 expected = FilledBitmap(8, 5);
         expected.SetPixel(1, 2, Grey(128));
         for (int x = 2; x <= 4; ++x)
             expected.SetPixel(x, 2, White);
         expected.SetPixel(5, 2, Grey(128));
-        ExpectSame(bitmap, expected);
+        ExpectSameBitmap(bitmap, expected);
     }
 }
 
 TEST(LineBetween, PixelEdgeToPixelEdgeFillsExactlyThePixelsBetween)
 {
-    Bitmap32 bitmap = MakeBitmap(8, 7);
+    Bitmap32 bitmap = FilledBitmap(8, 7);
     bitmap.LineBetween(0.5f, 1, 4.5f, 1, White);
     bitmap.LineBetween(6, 1.5f, 6, 5.5f, White);
-    Bitmap32 expected = MakeBitmap(8, 7);
+    Bitmap32 expected = FilledBitmap(8, 7);
     for (int i = 1; i <= 4; ++i) {
         expected.SetPixel(i, 1, White);
         expected.SetPixel(6, i + 1, White);
     }
-    ExpectSame(bitmap, expected);
+    ExpectSameBitmap(bitmap, expected);
 }
 
 TEST(LineBetween, HalfPixelOffsetSplitsCoverageBetweenTwoRows)
 {
-    Bitmap32 bitmap = MakeBitmap(8, 6);
+    Bitmap32 bitmap = FilledBitmap(8, 6);
     bitmap.LineBetween(0.5f, 2.5f, 4.5f, 2.5f, White);
     bitmap.LineBetween(5.75f, 0.5f, 5.75f, 5.5f, White);
-    Bitmap32 expected = MakeBitmap(8, 6);
+    Bitmap32 expected = FilledBitmap(8, 6);
     for (int x = 1; x <= 4; ++x) {
         expected.SetPixel(x, 2, Grey(128));
         expected.SetPixel(x, 3, Grey(128));
@@ -113,24 +78,24 @@ TEST(LineBetween, HalfPixelOffsetSplitsCoverageBetweenTwoRows)
         expected.SetPixel(5, y, Grey(64));
         expected.SetPixel(6, y, Grey(192));
     }
-    ExpectSame(bitmap, expected);
+    ExpectSameBitmap(bitmap, expected);
 }
 
 TEST(LineBetween, DiagonalAndSteepLines)
 {
-    Bitmap32 diagonal = MakeBitmap(6, 6);
+    Bitmap32 diagonal = FilledBitmap(6, 6);
     diagonal.LineBetween(1, 1, 4, 4, White);
-    Bitmap32 expected = MakeBitmap(6, 6);
+    Bitmap32 expected = FilledBitmap(6, 6);
     expected.SetPixel(1, 1, Grey(128));
     expected.SetPixel(2, 2, White);
     expected.SetPixel(3, 3, White);
     expected.SetPixel(4, 4, Grey(128));
-    ExpectSame(diagonal, expected);
+    ExpectSameBitmap(diagonal, expected);
 
     // Rows 1..5, x moving a quarter pixel per row.
-    Bitmap32 steep = MakeBitmap(4, 7);
+    Bitmap32 steep = FilledBitmap(4, 7);
     steep.LineBetween(2, 5, 1, 1, White);
-    expected = MakeBitmap(4, 7);
+    expected = FilledBitmap(4, 7);
     expected.SetPixel(1, 1, Grey(128));
     expected.SetPixel(1, 2, Grey(192));
     expected.SetPixel(2, 2, Grey(64));
@@ -139,7 +104,7 @@ TEST(LineBetween, DiagonalAndSteepLines)
     expected.SetPixel(1, 4, Grey(64));
     expected.SetPixel(2, 4, Grey(192));
     expected.SetPixel(2, 5, Grey(128));
-    ExpectSame(steep, expected);
+    ExpectSameBitmap(steep, expected);
 }
 
 TEST(LineBetween, InkEqualsLengthAlongTheMajorAxis)
@@ -148,7 +113,7 @@ TEST(LineBetween, InkEqualsLengthAlongTheMajorAxis)
     for (int n = 0; n < 200; ++n) {
         const Segment s{random.Coordinate(1, 30), random.Coordinate(1, 30), random.Coordinate(1, 30),
                         random.Coordinate(1, 30)};
-        Bitmap32 bitmap = MakeBitmap(32, 32);
+        Bitmap32 bitmap = FilledBitmap(32, 32);
         bitmap.LineBetween(s.x1, s.y1, s.x2, s.y2, White);
         double ink = 0;
         for (int y = 0; y < 32; ++y)
@@ -165,7 +130,7 @@ TEST(LineBetween, BlendsEveryByteTowardsTheColourByCoverage)
 {
     const uint32_t background = 0xFF00FF80;
     const uint32_t color = 0x40804020;
-    Bitmap32 bitmap = MakeBitmap(6, 3, background);
+    Bitmap32 bitmap = FilledBitmap(6, 3, background);
     bitmap.LineBetween(1, 1, 4, 1, color);
     EXPECT_EQ(bitmap.Pixel(0, 1), background);
     EXPECT_EQ(bitmap.Pixel(2, 1), color);
@@ -185,7 +150,7 @@ TEST(LineBetween, BlendsEveryByteTowardsTheColourByCoverage)
 TEST(LineBetween, WhiteLinesOnlyBrightenAndFullCoverageGivesWhite)
 {
     Random random(11);
-    Bitmap32 bitmap = MakeBitmap(40, 30);
+    Bitmap32 bitmap = FilledBitmap(40, 30);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             bitmap.SetPixel(x, y, random.Next());
@@ -197,7 +162,7 @@ TEST(LineBetween, WhiteLinesOnlyBrightenAndFullCoverageGivesWhite)
             for (int shift = 0; shift < 32; shift += 8)
                 ASSERT_GE(bitmap.Bits()[i] >> shift & 0xFF, before[i] >> shift & 0xFF);
     }
-    Bitmap32 grey = MakeBitmap(5, 3, 0x80402010);
+    Bitmap32 grey = FilledBitmap(5, 3, 0x80402010);
     grey.LineBetween(0, 1, 4, 1, White);
     for (int x = 1; x <= 3; ++x)
         EXPECT_EQ(grey.Pixel(x, 1), White);
@@ -207,9 +172,9 @@ TEST(LineBetween, ZeroLengthDrawsNothing)
 {
     for (const Segment& s : {Segment{2.3f, 1.7f, 2.3f, 1.7f}, Segment{2.3f, 1.7f, 2.3001f, 1.7f},
                              Segment{0, 0, 0, 0}, Segment{1e30f, 1e30f, 1e30f, 1e30f}}) {
-        Bitmap32 bitmap = MakeBitmap(5, 4);
+        Bitmap32 bitmap = FilledBitmap(5, 4);
         bitmap.LineBetween(s.x1, s.y1, s.x2, s.y2, White);
-        ExpectSame(bitmap, MakeBitmap(5, 4));
+        ExpectSameBitmap(bitmap, FilledBitmap(5, 4));
     }
 }
 
@@ -230,8 +195,8 @@ TEST(LineBetween, ClippedLineEqualsItsPartOnALargerBitmap)
     constexpr int SmallWidth = 24, SmallHeight = 16, OffsetX = 30, OffsetY = 20;
     Random random(2024);
     for (int n = 0; n < 3000; ++n) {
-        Bitmap32 small = MakeBitmap(SmallWidth, SmallHeight);
-        Bitmap32 large = MakeBitmap(90, 60);
+        Bitmap32 small = FilledBitmap(SmallWidth, SmallHeight);
+        Bitmap32 large = FilledBitmap(90, 60);
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 90; ++x) {
                 const uint32_t pixel = random.Next();
@@ -262,10 +227,10 @@ TEST(LineBetween, DirectionDoesNotMatter)
     for (int n = 0; n < 500; ++n) {
         const Segment s{random.Coordinate(-5, 25), random.Coordinate(-5, 20), random.Coordinate(-5, 25),
                         random.Coordinate(-5, 20)};
-        Bitmap32 forward = MakeBitmap(20, 15), backward = MakeBitmap(20, 15);
+        Bitmap32 forward = FilledBitmap(20, 15), backward = FilledBitmap(20, 15);
         forward.LineBetween(s.x1, s.y1, s.x2, s.y2, White);
         backward.LineBetween(s.x2, s.y2, s.x1, s.y1, White);
-        ExpectSame(forward, backward);
+        ExpectSameBitmap(forward, backward);
     }
 }
 
@@ -275,9 +240,9 @@ TEST(LineBetween, NonFiniteEndpointsDrawNothing)
     const float inf = std::numeric_limits<float>::infinity();
     for (const Segment& s : {Segment{nan, 1, 3, 3}, Segment{1, 1, 3, nan}, Segment{-inf, 2, inf, 2},
                              Segment{1, 1, inf, 1}, Segment{2, -inf, 2, 3}, Segment{nan, nan, nan, nan}}) {
-        Bitmap32 bitmap = MakeBitmap(6, 5);
+        Bitmap32 bitmap = FilledBitmap(6, 5);
         bitmap.LineBetween(s.x1, s.y1, s.x2, s.y2, White);
-        ExpectSame(bitmap, MakeBitmap(6, 5));
+        ExpectSameBitmap(bitmap, FilledBitmap(6, 5));
     }
 }
 
@@ -299,11 +264,11 @@ TEST(LineBetween, FarEndpointsDrawTheVisiblePartOfTheTrueLine)
         {{5e37f, 1, 6e37f, 2}, {50, 1, 60, 2}}, // wholly off the bitmap
     };
     for (const auto& c : cases) {
-        Bitmap32 far = MakeBitmap(16, 12), moderate = MakeBitmap(16, 12);
+        Bitmap32 far = FilledBitmap(16, 12), moderate = FilledBitmap(16, 12);
         far.LineBetween(c.far.x1, c.far.y1, c.far.x2, c.far.y2, White);
         moderate.LineBetween(c.moderate.x1, c.moderate.y1, c.moderate.x2, c.moderate.y2, White);
         SCOPED_TRACE(testing::Message() << c.far);
-        ExpectSame(far, moderate);
+        ExpectSameBitmap(far, moderate);
     }
 }
 
@@ -320,7 +285,7 @@ TEST(LineBetween, ArbitraryFarEndsLightOnlyPixelsOnTheSegment)
         std::memcpy(far, bits, sizeof far);
         if (n % 3 == 0) // keep the far end's direction random but its size moderate to huge
             far[1] = far[0] * (random.Next() % 2 ? 1 : -1) * static_cast<float>(random.Next() % 1000) / 999;
-        Bitmap32 bitmap = MakeBitmap(20, 15);
+        Bitmap32 bitmap = FilledBitmap(20, 15);
         bitmap.LineBetween(static_cast<float>(ax), static_cast<float>(ay), far[0], far[1], White);
         const bool finite = std::isfinite(far[0]) && std::isfinite(far[1]);
         const long double dx = far[0] - ax, dy = far[1] - ay;
@@ -356,7 +321,7 @@ TEST(LineBetween, LinesAlongAndBeyondEveryEdge)
         {{-1, -3, -1, 7}, 0},       {{6, -3, 6, 7}, 0},
     };
     for (const auto& c : cases) {
-        Bitmap32 bitmap = MakeBitmap(6, 4);
+        Bitmap32 bitmap = FilledBitmap(6, 4);
         bitmap.LineBetween(c.s.x1, c.s.y1, c.s.x2, c.s.y2, White);
         int touched = 0;
         for (int y = 0; y < 4; ++y)

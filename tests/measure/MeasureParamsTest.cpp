@@ -1,5 +1,6 @@
 #include "common/UserError.h"
 #include "measure/TMeasureParams.h"
+#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,12 @@
 #include <limits>
 #include <string>
 
+using namespace fmtest;
+
 namespace {
 
 using fm::MeasureFieldTexts;
 using fm::TMeasureParams;
-
-std::string thrownMessage(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const fm::UserError& error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
-}
 
 // A horizontal line from (0, 0) to (length, 0) with the given width.
 TMeasureParams horizontalLine(float length, float width = 0)
@@ -48,7 +41,7 @@ TEST(MeasureParamsTest, RoundToSingleRoundsToNearestAndRejectsOverflow)
     for (long double overflowing :
          {static_cast<long double>(FLT_MAX) + halfUlp, 1e39L, -1e39L,
           std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity()})
-        EXPECT_EQ(thrownMessage([&] { fm::RoundToSingle(overflowing); }), "Gleitkommaüberlauf");
+        EXPECT_EQ(ThrownMessage([&] { fm::RoundToSingle(overflowing); }), "Gleitkommaüberlauf");
 }
 
 TEST(MeasureParamsTest, InitialTextsGiveTheWorkedExample)
@@ -158,7 +151,7 @@ TEST(MeasureParamsTest, AFieldBeyondTheFloatRangeStopsTheReading)
         for (const char* text : {"1e39", "-3.5e38", "1e400", "1e99999999999"}) {
             MeasureFieldTexts texts;
             texts.*field = text;
-            EXPECT_EQ(thrownMessage([&] { fm::ReadMeasureParams(texts); }), "Gleitkommaüberlauf") << text;
+            EXPECT_EQ(ThrownMessage([&] { fm::ReadMeasureParams(texts); }), "Gleitkommaüberlauf") << text;
         }
     }
     // The largest magnitudes still fit, as long as the line stays short.
@@ -176,25 +169,25 @@ TEST(MeasureParamsTest, OverflowComesBeforeTheGeometryChecks)
     MeasureFieldTexts texts;
     texts.XE = "3e9"; // a line too long to measure
     texts.Width = "1e39";
-    EXPECT_EQ(thrownMessage([&] { fm::ReadMeasureParams(texts); }), "Gleitkommaüberlauf");
+    EXPECT_EQ(ThrownMessage([&] { fm::ReadMeasureParams(texts); }), "Gleitkommaüberlauf");
     // Both ends in range, but the length is not.
     texts = MeasureFieldTexts{};
     texts.XS = "-3e38";
     texts.XE = "3e38";
-    EXPECT_EQ(thrownMessage([&] { fm::ReadMeasureParams(texts); }), "Gleitkommaüberlauf");
+    EXPECT_EQ(ThrownMessage([&] { fm::ReadMeasureParams(texts); }), "Gleitkommaüberlauf");
 }
 
 TEST(MeasureParamsTest, RejectsLinesAndStripsBeyondIntegerCounts)
 {
-    EXPECT_EQ(thrownMessage([] { horizontalLine(2147483648.0f); }), "Die Messlinie ist zu lang.");
-    EXPECT_EQ(thrownMessage([] { horizontalLine(3e38f); }), "Die Messlinie ist zu lang.");
-    EXPECT_EQ(thrownMessage([] { horizontalLine(10, 4294967296.0f); }), "Die Streifenbreite ist zu groß.");
-    EXPECT_EQ(thrownMessage([] { horizontalLine(10, -4294967808.0f); }), "Die Streifenbreite ist zu klein.");
-    EXPECT_EQ(thrownMessage([] { horizontalLine(10, 3e38f); }), "Die Streifenbreite ist zu groß.");
+    EXPECT_EQ(ThrownMessage([] { horizontalLine(2147483648.0f); }), "Die Messlinie ist zu lang.");
+    EXPECT_EQ(ThrownMessage([] { horizontalLine(3e38f); }), "Die Messlinie ist zu lang.");
+    EXPECT_EQ(ThrownMessage([] { horizontalLine(10, 4294967296.0f); }), "Die Streifenbreite ist zu groß.");
+    EXPECT_EQ(ThrownMessage([] { horizontalLine(10, -4294967808.0f); }), "Die Streifenbreite ist zu klein.");
+    EXPECT_EQ(ThrownMessage([] { horizontalLine(10, 3e38f); }), "Die Streifenbreite ist zu groß.");
 
     MeasureFieldTexts texts;
     texts.Width = "1e10";
-    EXPECT_EQ(thrownMessage([&] { fm::ReadMeasureParams(texts); }), "Die Streifenbreite ist zu groß.");
+    EXPECT_EQ(ThrownMessage([&] { fm::ReadMeasureParams(texts); }), "Die Streifenbreite ist zu groß.");
 }
 
 } // namespace

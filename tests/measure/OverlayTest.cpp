@@ -1,4 +1,5 @@
 #include "measure/Overlay.h"
+#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 using namespace fm;
+
+using namespace fmtest;
 
 namespace {
 
@@ -34,17 +37,9 @@ TMeasureParams InitialParams()
     return p;
 }
 
-Bitmap32 MakeBitmap(int width, int height, uint32_t fill = 0)
-{
-    Bitmap32 bitmap;
-    bitmap.SetSize(width, height);
-    std::fill(bitmap.Bits(), bitmap.Bits() + static_cast<size_t>(width) * height, fill);
-    return bitmap;
-}
-
 Bitmap32 DrawnOverlay(const TMeasureParams& params, int width = 1000, int height = 600, uint32_t fill = 0)
 {
-    Bitmap32 bitmap = MakeBitmap(width, height, fill);
+    Bitmap32 bitmap = FilledBitmap(width, height, fill);
     DrawOverlay(bitmap, params);
     return bitmap;
 }

@@ -1,5 +1,6 @@
 #include "measure/Profile.h"
 #include "common/UserError.h"
+#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <limits>
 #include <random>
 #include <string>
+
+using namespace fmtest;
 
 namespace {
 
@@ -30,54 +33,6 @@ Bitmap32 makeBitmap(int width, int height, std::initializer_list<uint32_t> pixel
         for (int x = 0; x < width; ++x)
             bitmap.SetPixel(x, y, *it++);
     return bitmap;
-}
-
-Bitmap32 uniformBitmap(int width, int height, uint32_t color)
-{
-    Bitmap32 bitmap;
-    bitmap.SetSize(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            bitmap.SetPixel(x, y, color);
-    return bitmap;
-}
-
-Bitmap32 randomBitmap(int width, int height, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bitmap32 bitmap;
-    bitmap.SetSize(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            bitmap.SetPixel(x, y, static_cast<uint32_t>(random()));
-    return bitmap;
-}
-
-TMeasureParams lineParams(float xs, float ys, float xe, float ye, float width, float ls = 400, float le = 800)
-{
-    TMeasureParams params;
-    params.XS = xs;
-    params.YS = ys;
-    params.XE = xe;
-    params.YE = ye;
-    params.LS = ls;
-    params.LE = le;
-    params.Width = width;
-    params.FactorR = 0.3f;
-    params.FactorG = 0.5f;
-    params.FactorB = 0.2f;
-    fm::DeriveGeometry(params);
-    return params;
-}
-
-std::string thrownMessage(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const fm::UserError& error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
 }
 
 // The sampling written out byte by byte, with its own weight table.
@@ -199,7 +154,7 @@ TEST(InterpolationWeightsTest, FollowsThePowerCurve)
 
 TEST(SampleAtTest, UniformAreaGivesItsExactColour)
 {
-    const Bitmap32 bitmap = uniformBitmap(4, 3, 0x80C0FF01);
+    const Bitmap32 bitmap = FilledBitmap(4, 3, 0x80C0FF01);
     for (float x : {0.0f, 0.3f, 0.5f, 1.25f, 2.99f, 3.0f})
         for (float y : {0.0f, 0.7f, 1.5f, 2.0f})
             EXPECT_EQ(SampleAt(bitmap, x, y), 0x80C0FF01u) << x << ", " << y;
@@ -253,7 +208,7 @@ TEST(SampleAtTest, LastColumnAndRowOnlyOnTheirCentreLines)
 
 TEST(SampleAtTest, PositionsBeyondIntegerRangeOrNotANumberAreOffThePicture)
 {
-    const Bitmap32 bitmap = uniformBitmap(2, 2, kWhite);
+    const Bitmap32 bitmap = FilledBitmap(2, 2, kWhite);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (float bad : {nan, inf, -inf, 1e10f, -1e10f, 8388608.0f, 3e38f})
@@ -263,7 +218,7 @@ TEST(SampleAtTest, PositionsBeyondIntegerRangeOrNotANumberAreOffThePicture)
 
 TEST(SampleAtTest, TinyAndEmptyBitmaps)
 {
-    const Bitmap32 single = uniformBitmap(1, 1, 0x12345678);
+    const Bitmap32 single = FilledBitmap(1, 1, 0x12345678);
     EXPECT_EQ(SampleAt(single, 0, 0), 0x12345678u);
     EXPECT_EQ(SampleAt(single, 0.001f, 0), 0x12345678u);
     EXPECT_EQ(SampleAt(single, 0.002f, 0), 0u);
@@ -279,7 +234,7 @@ TEST(SampleAtTest, TinyAndEmptyBitmaps)
 
 TEST(SampleAtTest, MatchesTheBytewiseInterpolationEverywhere)
 {
-    const Bitmap32 bitmap = randomBitmap(7, 5, 1);
+    const Bitmap32 bitmap = RandomBitmap(7, 5, 1);
     std::mt19937 random(2);
     std::uniform_real_distribution<float> xs(-0.5f, 7.0f);
     std::uniform_real_distribution<float> ys(-0.5f, 5.0f);
@@ -298,8 +253,8 @@ TEST(SampleAtTest, MatchesTheBytewiseInterpolationEverywhere)
 
 TEST(ComputeProfileTest, UniformPictureGivesExactAverages)
 {
-    const Bitmap32 bitmap = uniformBitmap(20, 10, 0xFF406080);
-    const TMeasureParams params = lineParams(2, 5, 15, 5, 5); // 13 pixels: 14 steps, 5 samples
+    const Bitmap32 bitmap = FilledBitmap(20, 10, 0xFF406080);
+    const TMeasureParams params = LineParams(2, 5, 15, 5, 5); // 13 pixels: 14 steps, 5 samples
     const ProfileSeries out = compute(bitmap, params);
     ASSERT_EQ(out.R.Count(), 15);
     const double weighted =
@@ -323,22 +278,22 @@ TEST(ComputeProfileTest, UniformPictureGivesExactAverages)
 
 TEST(ComputeProfileTest, MatchesAPlainComputationInBothModes)
 {
-    const Bitmap32 bitmap = randomBitmap(300, 200, 3);
+    const Bitmap32 bitmap = RandomBitmap(300, 200, 3);
     Series reference;
     for (int i = 0; i < 250; ++i)
         reference.AddXY(i, i % 7 == 3 ? 0.0 : 10.0 + i * 3.7);
-    TMeasureParams long_ = lineParams(5.5f, 190.25f, 290.75f, 10.5f, 9, 380.5f, 779.25f);
+    TMeasureParams long_ = LineParams(5.5f, 190.25f, 290.75f, 10.5f, 9, 380.5f, 779.25f);
     long_.FactorR = 0.299f;
     long_.FactorG = 0.587f;
     long_.FactorB = -0.114f;
     const TMeasureParams cases[] = {
         long_,
-        lineParams(3.3f, 4.1f, 35.7f, 22.9f, 9),  // oblique, strip inside
-        lineParams(1, 2, 38, 2, 12),              // strip partly above the picture
-        lineParams(35, 28, 2, 3, 4.5f, 700, 400), // backwards, falling wavelengths
-        lineParams(39, 0, 39, 29, 3),             // along the last column
-        lineParams(10, 10, 10, 10, 7),            // start equals end
-        lineParams(-20, 15, 60, 15, 2),           // beyond both sides
+        LineParams(3.3f, 4.1f, 35.7f, 22.9f, 9),  // oblique, strip inside
+        LineParams(1, 2, 38, 2, 12),              // strip partly above the picture
+        LineParams(35, 28, 2, 3, 4.5f, 700, 400), // backwards, falling wavelengths
+        LineParams(39, 0, 39, 29, 3),             // along the last column
+        LineParams(10, 10, 10, 10, 7),            // start equals end
+        LineParams(-20, 15, 60, 15, 2),           // beyond both sides
     };
     for (const TMeasureParams& params : cases) {
         for (bool relative : {false, true}) {
@@ -358,10 +313,10 @@ TEST(ComputeProfileTest, MatchesAPlainComputationInBothModes)
 // both sides of that line and must all agree with the plain definition, in one thread and in two.
 TEST(ComputeProfileTest, FastAndFallbackPositionsAgreeWithThePlainComputation)
 {
-    const Bitmap32 bitmap = randomBitmap(90, 70, 5);
+    const Bitmap32 bitmap = RandomBitmap(90, 70, 5);
     const auto custom = [](float xs, float ys, float xe, float ye, float nx, float ny, int32_t steps,
                            int32_t halfWidth) {
-        TMeasureParams params = lineParams(0, 0, 1, 1, 1);
+        TMeasureParams params = LineParams(0, 0, 1, 1, 1);
         params.XS = xs;
         params.YS = ys;
         params.XE = xe;
@@ -377,10 +332,10 @@ TEST(ComputeProfileTest, FastAndFallbackPositionsAgreeWithThePlainComputation)
         const char* title;
         TMeasureParams params;
     } cases[] = {
-        {"oblique, inside", lineParams(3.3f, 60.1f, 85.7f, 2.9f, 21)},
-        {"along the last row", lineParams(0, 69, 89, 69, 3)},
-        {"along the last column", lineParams(89, 0, 89, 69, 3)},
-        {"across the corner, partly off", lineParams(-10.5f, 75.25f, 95.5f, -4.75f, 40)},
+        {"oblique, inside", LineParams(3.3f, 60.1f, 85.7f, 2.9f, 21)},
+        {"along the last row", LineParams(0, 69, 89, 69, 3)},
+        {"along the last column", LineParams(89, 0, 89, 69, 3)},
+        {"across the corner, partly off", LineParams(-10.5f, 75.25f, 95.5f, -4.75f, 40)},
         {"tiny normal", custom(5, 5, 80, 60, 1e-30f, 1, 40, 30)},
         {"subnormal normal", custom(5, 5, 80, 60, 1e-40f, -1, 40, 30)},
         {"normal with a long mantissa", custom(0.1f, 33.3f, 88.8f, 44.4f, 0.1234567f, -0.9923491f, 60, 50)},
@@ -391,7 +346,7 @@ TEST(ComputeProfileTest, FastAndFallbackPositionsAgreeWithThePlainComputation)
         {"a strip wider than the exact float sums", custom(45, 35, 46, 36, 0.0001f, 0.00002f, 2, 33000)},
         {"not a number", custom(10, 10, 20, 20, nan, 0.5f, 10, 4)},
         {"negative strip", custom(10, 10, 80, 50, 0.6f, 0.8f, 20, -3)},
-        {"start equal to end", lineParams(44.5f, 33.25f, 44.5f, 33.25f, 9)},
+        {"start equal to end", LineParams(44.5f, 33.25f, 44.5f, 33.25f, 9)},
     };
     Series reference;
     for (int i = 0; i < 200; ++i)
@@ -415,8 +370,8 @@ TEST(ComputeProfileTest, FastAndFallbackPositionsAgreeWithThePlainComputation)
 
 TEST(ComputeProfileTest, StartEqualToEndGivesThreePointsAtTheStart)
 {
-    const Bitmap32 bitmap = randomBitmap(8, 8, 4);
-    const TMeasureParams params = lineParams(3.25f, 4.5f, 3.25f, 4.5f, 5, 500, 600);
+    const Bitmap32 bitmap = RandomBitmap(8, 8, 4);
+    const TMeasureParams params = LineParams(3.25f, 4.5f, 3.25f, 4.5f, 5, 500, 600);
     const ProfileSeries out = compute(bitmap, params);
     ASSERT_EQ(out.G.Count(), 3);
     const uint32_t color = SampleAt(bitmap, 3.25f, 4.5f);
@@ -432,23 +387,23 @@ TEST(ComputeProfileTest, StartEqualToEndGivesThreePointsAtTheStart)
 
 TEST(ComputeProfileTest, StripOutsideThePictureCountsAsZero)
 {
-    const Bitmap32 bitmap = uniformBitmap(10, 10, 0xFFFFFFFF);
+    const Bitmap32 bitmap = FilledBitmap(10, 10, 0xFFFFFFFF);
     // Normal (0, -1): offsets -3..3 sample the rows 4 down to -2, two of them off the picture.
-    const ProfileSeries partly = compute(bitmap, lineParams(2, 1, 7, 1, 6));
+    const ProfileSeries partly = compute(bitmap, LineParams(2, 1, 7, 1, 6));
     const double expected = static_cast<double>(255.0L * 5 / 7);
     for (int i = 0; i < partly.R.Count(); ++i)
         EXPECT_EQ(partly.R.YValue(i), expected);
-    const ProfileSeries outside = compute(bitmap, lineParams(2, -5, 7, -5, 3));
+    const ProfileSeries outside = compute(bitmap, LineParams(2, -5, 7, -5, 3));
     EXPECT_EQ(outside.All.MaxYValue(), 0);
     Bitmap32 empty;
-    EXPECT_EQ(compute(empty, lineParams(0, 0, 5, 5, 3)).All.MaxYValue(), 0);
+    EXPECT_EQ(compute(empty, LineParams(0, 0, 5, 5, 3)).All.MaxYValue(), 0);
 }
 
 TEST(ComputeProfileTest, NegativeStripWidthGivesNegativeZeros)
 {
-    const Bitmap32 bitmap = uniformBitmap(10, 10, kWhite);
+    const Bitmap32 bitmap = FilledBitmap(10, 10, kWhite);
     for (float width : {-2.0f, -3.0f, -1e9f}) {
-        const ProfileSeries out = compute(bitmap, lineParams(1, 1, 8, 8, width));
+        const ProfileSeries out = compute(bitmap, LineParams(1, 1, 8, 8, width));
         for (const Series* series : {&out.R, &out.G, &out.B, &out.All}) {
             ASSERT_EQ(series->Count(), 11); // length 9.9: 10 steps
             for (int i = 0; i < series->Count(); ++i) {
@@ -461,8 +416,8 @@ TEST(ComputeProfileTest, NegativeStripWidthGivesNegativeZeros)
 
 TEST(ComputeProfileTest, RelativeModePairsTheReferenceByIndex)
 {
-    const Bitmap32 bitmap = uniformBitmap(10, 10, 0xFF400000);   // red 64
-    TMeasureParams params = lineParams(1, 5, 4, 5, 3, 400, 700); // 4 steps, 5 positions
+    const Bitmap32 bitmap = FilledBitmap(10, 10, 0xFF400000);   // red 64
+    TMeasureParams params = LineParams(1, 5, 4, 5, 3, 400, 700); // 4 steps, 5 positions
     params.FactorR = 1;
     params.FactorG = 0;
     params.FactorB = 0;
@@ -487,7 +442,7 @@ TEST(ComputeProfileTest, RelativeModePairsTheReferenceByIndex)
 
 TEST(ComputeProfileTest, RefusesUnreasonableWorkBeforeTouchingTheSeries)
 {
-    const Bitmap32 bitmap = uniformBitmap(4, 4, kWhite);
+    const Bitmap32 bitmap = FilledBitmap(4, 4, kWhite);
     const std::string tooManySteps =
         "Die Messung wäre zu groß: höchstens 1000000 Schritte entlang der Messlinie sind möglich.";
     const std::string tooManySamples = "Die Messung wäre zu groß: höchstens 100000000 Abtastpunkte (Schritte "
@@ -503,13 +458,13 @@ TEST(ComputeProfileTest, RefusesUnreasonableWorkBeforeTouchingTheSeries)
         {3, std::numeric_limits<int32_t>::max(), tooManySamples},
     };
     for (const auto& c : cases) {
-        TMeasureParams params = lineParams(0, 0, 3, 3, 1);
+        TMeasureParams params = LineParams(0, 0, 3, 3, 1);
         params.StepCount = c.steps;
         params.HalfWidth = c.halfWidth;
         ProfileSeries out;
         out.All.AddXY(1, 2);
         out.R.AddXY(1, 2);
-        EXPECT_EQ(thrownMessage([&] { fm::ComputeProfile(bitmap, params, false, Series(), out); }),
+        EXPECT_EQ(ThrownMessage([&] { fm::ComputeProfile(bitmap, params, false, Series(), out); }),
                   c.message);
         EXPECT_EQ(out.All.Count(), 1);
         EXPECT_EQ(out.R.Count(), 1);
@@ -518,8 +473,8 @@ TEST(ComputeProfileTest, RefusesUnreasonableWorkBeforeTouchingTheSeries)
 
 TEST(ComputeProfileTest, AllowsTheMostStepsWhenTheStripHasNoSamples)
 {
-    const Bitmap32 bitmap = uniformBitmap(4, 4, kWhite);
-    TMeasureParams params = lineParams(0, 0, 3, 3, 1);
+    const Bitmap32 bitmap = FilledBitmap(4, 4, kWhite);
+    TMeasureParams params = LineParams(0, 0, 3, 3, 1);
     params.StepCount = static_cast<int32_t>(fm::kMaxProfileSteps);
     params.HalfWidth = std::numeric_limits<int32_t>::min();
     ProfileSeries out;
@@ -540,7 +495,7 @@ TEST(AxisMaximumTest, ScalesTheLargestValueOrRefusesANegativeOne)
     Series negative;
     negative.AddXY(400, -0.5);
     negative.AddXY(500, -2);
-    EXPECT_EQ(thrownMessage([&] { fm::AxisMaximum(negative); }),
+    EXPECT_EQ(ThrownMessage([&] { fm::AxisMaximum(negative); }),
               "Der Maximalwert einer Achse muss >= Minimum sein");
 
     Series zeros;

@@ -1,6 +1,7 @@
 #include "measure/ViewScaler.h"
 #include "measure/Overlay.h"
 #include "measure/TMeasureParams.h"
+#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,43 +11,9 @@
 using fm::Bitmap32;
 using fm::ViewScaler;
 
+using namespace fmtest;
+
 namespace {
-
-class Random {
-public:
-    explicit Random(uint64_t seed) : m_state(seed) {}
-    uint32_t Next()
-    {
-        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(m_state >> 32);
-    }
-    int Between(int low, int high)
-    {
-        return low + static_cast<int>(Next() % static_cast<uint32_t>(high - low));
-    }
-
-private:
-    uint64_t m_state;
-};
-
-Bitmap32 filledBitmap(int width, int height, uint32_t color)
-{
-    Bitmap32 bitmap;
-    bitmap.SetSize(width, height);
-    std::fill(bitmap.Bits(), bitmap.Bits() + static_cast<size_t>(width) * height, color);
-    return bitmap;
-}
-
-Bitmap32 randomBitmap(int width, int height, uint64_t seed)
-{
-    Random random(seed);
-    Bitmap32 bitmap;
-    bitmap.SetSize(width, height);
-    uint32_t* bits = bitmap.Bits();
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
-        bits[i] = 0xFF000000u | (random.Next() & 0xFFFFFF);
-    return bitmap;
-}
 
 std::vector<uint32_t> renderAll(const Bitmap32& bitmap, int width, int height, bool smooth)
 {
@@ -61,7 +28,7 @@ std::vector<uint32_t> renderAll(const Bitmap32& bitmap, int width, int height, b
 
 TEST(ViewScaler, AUniformPictureKeepsItsColourAtEveryScale)
 {
-    const Bitmap32 bitmap = filledBitmap(97, 61, 0xFF3C8AF0);
+    const Bitmap32 bitmap = FilledBitmap(97, 61, 0xFF3C8AF0);
     const std::pair<int, int> sizes[] = {{97, 61}, {96, 60}, {50, 31}, {13, 8}, {1, 1}, {97, 1}, {40, 61}};
     for (const auto& [w, h] : sizes)
         for (const bool smooth : {true, false})
@@ -71,7 +38,7 @@ TEST(ViewScaler, AUniformPictureKeepsItsColourAtEveryScale)
 
 TEST(ViewScaler, NaturalSizeShowsEveryPixelOverWhite)
 {
-    Bitmap32 bitmap = randomBitmap(5, 4, 1);
+    Bitmap32 bitmap = RandomBitmap(5, 4, 1, kOpaque);
     bitmap.SetPixel(0, 0, 0);          // nothing set yet: the background shows
     bitmap.SetPixel(1, 0, 0x80404040); // half-covered grey, premultiplied
     for (const bool smooth : {true, false}) {
@@ -123,7 +90,7 @@ TEST(ViewScaler, RenderingTheChangesEqualsAFullRender)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bitmapWidth << " x " << c.bitmapHeight << " to " << c.targetWidth
                                         << " x " << c.targetHeight << ", smooth " << c.smooth);
-        const Bitmap32 source = randomBitmap(c.bitmapWidth, c.bitmapHeight, 2);
+        const Bitmap32 source = RandomBitmap(c.bitmapWidth, c.bitmapHeight, 2, kOpaque);
         Bitmap32 display;
         display.CleanCopy(source, c.bitmapWidth, c.bitmapHeight);
         std::vector<fm::PixelPos> changes;
@@ -165,7 +132,7 @@ TEST(ViewScaler, RenderingTheChangesEqualsAFullRender)
 
 TEST(ViewScaler, MarkedTilesCoverTheChangedPixelsOnly)
 {
-    const Bitmap32 source = filledBitmap(400, 400, 0xFF000000);
+    const Bitmap32 source = FilledBitmap(400, 400, 0xFF000000);
     Bitmap32 display;
     display.CleanCopy(source, 400, 400);
     std::vector<fm::PixelPos> changes;

@@ -1,5 +1,7 @@
 #include "picture/DecodePicture.h"
 
+#include "common/PictureBytes.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -32,20 +34,6 @@ QImage pattern(int width, int height, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-QByteArray encode(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QByteArray firstHalf(const QByteArray& bytes)
-{
-    return bytes.left(bytes.size() / 2);
-}
-
 } // namespace
 
 // Decoding into the bitmap gives exactly what decoding and then copying gives, for pictures that the
@@ -57,16 +45,16 @@ TEST(DecodePictureInto, GivesWhatDecodingAndCopyingGive)
         const char* fileName;
         std::function<QByteArray()> bytes;
     } cases[] = {
-        {"farbe.jpg", [] { return encode(pattern(64, 48, QImage::Format_RGB32), "jpeg"); }},
-        {"gross.jpg", [] { return encode(pattern(1300, 1000, QImage::Format_RGB32), "jpeg"); }},
-        {"grau.jpg", [] { return encode(pattern(40, 30, QImage::Format_Grayscale8), "jpeg"); }},
-        {"halb.jpg", [] { return firstHalf(encode(pattern(64, 48, QImage::Format_RGB32), "jpeg")); }},
-        {"deckend.png", [] { return encode(pattern(50, 40, QImage::Format_RGB32), "png"); }},
-        {"durchsichtig.png", [] { return encode(pattern(50, 40, QImage::Format_ARGB32), "png"); }},
-        {"halb.png", [] { return firstHalf(encode(pattern(50, 40, QImage::Format_RGB32), "png")); }},
-        {"bild.bmp", [] { return encode(pattern(33, 21, QImage::Format_RGB32), "bmp"); }},
-        {"halb.bmp", [] { return firstHalf(encode(pattern(33, 21, QImage::Format_RGB32), "bmp")); }},
-        {"palette.gif", [] { return encode(pattern(30, 20, QImage::Format_Indexed8), "gif"); }},
+        {"farbe.jpg", [] { return fmtest::Encode(pattern(64, 48, QImage::Format_RGB32), "jpeg"); }},
+        {"gross.jpg", [] { return fmtest::Encode(pattern(1300, 1000, QImage::Format_RGB32), "jpeg"); }},
+        {"grau.jpg", [] { return fmtest::Encode(pattern(40, 30, QImage::Format_Grayscale8), "jpeg"); }},
+        {"halb.jpg", [] { return fmtest::FirstHalf(fmtest::Encode(pattern(64, 48, QImage::Format_RGB32), "jpeg")); }},
+        {"deckend.png", [] { return fmtest::Encode(pattern(50, 40, QImage::Format_RGB32), "png"); }},
+        {"durchsichtig.png", [] { return fmtest::Encode(pattern(50, 40, QImage::Format_ARGB32), "png"); }},
+        {"halb.png", [] { return fmtest::FirstHalf(fmtest::Encode(pattern(50, 40, QImage::Format_RGB32), "png")); }},
+        {"bild.bmp", [] { return fmtest::Encode(pattern(33, 21, QImage::Format_RGB32), "bmp"); }},
+        {"halb.bmp", [] { return fmtest::FirstHalf(fmtest::Encode(pattern(33, 21, QImage::Format_RGB32), "bmp")); }},
+        {"palette.gif", [] { return fmtest::Encode(pattern(30, 20, QImage::Format_Indexed8), "gif"); }},
         {"text.jpg", [] { return QByteArray("Kein Bild.\n"); }},
         {"leer.png", [] { return QByteArray(); }},
     };

@@ -1,6 +1,7 @@
 #include "picture/DecodePicture.h"
 
 #include "common/UserError.h"
+#include "common/PictureBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv)
 {
     return std::make_unique<QGuiApplication>(argc, argv);
 }
+
+using fmtest::Encode;
+using fmtest::PngClaiming;
 
 namespace {
 
@@ -53,16 +57,6 @@ QImage BlockPicture()
         for (int x = 0; x < 32; ++x)
             image.setPixel(x, y, x < 16 ? 0xFFC03020 : 0xFF2040C0);
     return image;
-}
-
-QByteArray Encode(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
-        return {};
-    return bytes;
 }
 
 // Qt reads GIF but has no writer, so this one is written byte by byte: a palette of eight entries holding
@@ -131,44 +125,6 @@ QByteArray GifBytes(const QImage& picture)
     bytes.append(data);
     bytes.append(char(0));
     bytes.append(char(0x3B));
-    return bytes;
-}
-
-quint32 Crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-// A PNG whose header claims the size, followed by a token of image data.
-QByteArray PngHeaderClaiming(quint32 width, quint32 height)
-{
-    QByteArray chunk("IHDR");
-    const auto append32 = [](QByteArray& bytes, quint32 value) {
-        char big[4];
-        qToBigEndian(value, big);
-        bytes.append(big, 4);
-    };
-    append32(chunk, width);
-    append32(chunk, height);
-    chunk.append("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
-    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
-    append32(bytes, 13);
-    bytes += chunk;
-    append32(bytes, Crc32(chunk));
-    const QByteArray data("IDAT\x78\x9c\x03\x00\x00\x00\x00\x01", 12); // an empty zlib stream
-    append32(bytes, quint32(data.size() - 4));
-    bytes += data;
-    append32(bytes, Crc32(data));
-    QByteArray end("IEND");
-    append32(bytes, 0);
-    bytes += end;
-    append32(bytes, Crc32(end));
     return bytes;
 }
 
@@ -409,7 +365,7 @@ TEST_F(DecodePictureTest, OtherPixelFormatsComeOutOpaque)
 
 TEST_F(DecodePictureTest, HugeClaimedSizeRaisesTheSizeErrorWithoutAllocating)
 {
-    const QString path = Write("riesig.png", PngHeaderClaiming(100000, 100000));
+    const QString path = Write("riesig.png", PngClaiming(100000, 100000));
     try {
         DecodePicture(path);
         ADD_FAILURE() << "no error";

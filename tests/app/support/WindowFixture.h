@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace fmtest {
 
@@ -50,6 +51,8 @@ struct WindowFixture {
     QString WriteFile(const QString& name, const QByteArray& bytes);
     // Loads a picture through the picture command.
     void Open(const QString& path);
+    // The error messages shown so far, one a line.
+    std::string Shown() const { return errors->messages.join(u'\n').toStdString(); }
 
     QTemporaryDir dir;
     std::shared_ptr<RecordingErrorBox> errors = std::make_shared<RecordingErrorBox>();

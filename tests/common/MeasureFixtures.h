@@ -1,0 +1,99 @@
+#pragma once
+
+// Small bitmaps and lines for the measurement core's tests.
+#include "common/UserError.h"
+#include "measure/Bitmap32.h"
+#include "measure/TMeasureParams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace fmtest {
+
+// Deterministic generator, independent of the standard library's distributions.
+class Random {
+public:
+    explicit Random(uint64_t seed) : m_state(seed) {}
+    uint32_t Next()
+    {
+        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(m_state >> 32);
+    }
+    // In [low, high).
+    int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<uint32_t>(high - low)); }
+    // A multiple of 1/1024 in [low, high).
+    float Coordinate(int low, int high)
+    {
+        return low + static_cast<float>(Next() % ((high - low) * 1024u)) / 1024;
+    }
+
+private:
+    uint64_t m_state;
+};
+
+inline fm::Bitmap32 FilledBitmap(int width, int height, uint32_t color = 0)
+{
+    fm::Bitmap32 bitmap;
+    bitmap.SetSize(width, height);
+    std::fill(bitmap.Bits(), bitmap.Bits() + static_cast<size_t>(width) * height, color);
+    return bitmap;
+}
+
+inline constexpr uint32_t kOpaque = 0xFF000000u;
+
+// Random pixels, with the bits of `set` set in each (kOpaque for opaque ones).
+inline fm::Bitmap32 RandomBitmap(int width, int height, uint64_t seed, uint32_t set = 0)
+{
+    Random random(seed);
+    fm::Bitmap32 bitmap;
+    bitmap.SetSize(width, height);
+    uint32_t* bits = bitmap.Bits();
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+        bits[i] = random.Next() | set;
+    return bitmap;
+}
+
+inline void ExpectSameBitmap(const fm::Bitmap32& actual, const fm::Bitmap32& expected)
+{
+    ASSERT_EQ(actual.Width(), expected.Width());
+    ASSERT_EQ(actual.Height(), expected.Height());
+    for (int y = 0; y < actual.Height(); ++y)
+        for (int x = 0; x < actual.Width(); ++x)
+            ASSERT_EQ(actual.Pixel(x, y), expected.Pixel(x, y)) << "at " << x << ", " << y;
+}
+
+// A measurement line with its derived geometry, weighted 0.3 / 0.5 / 0.2.
+inline fm::TMeasureParams LineParams(float xs, float ys, float xe, float ye, float width, float ls = 400,
+                                     float le = 800)
+{
+    fm::TMeasureParams params;
+    params.XS = xs;
+    params.YS = ys;
+    params.XE = xe;
+    params.YE = ye;
+    params.LS = ls;
+    params.LE = le;
+    params.Width = width;
+    params.FactorR = 0.3f;
+    params.FactorG = 0.5f;
+    params.FactorB = 0.2f;
+    fm::DeriveGeometry(params);
+    return params;
+}
+
+// The message of the UserError the action throws.
+inline std::string ThrownMessage(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const fm::UserError& error) {
+        return error.what();
+    }
+    return "(nothing thrown)";
+}
+
+} // namespace fmtest

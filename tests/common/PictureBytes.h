@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace fmtest {
+
+// The image encoded in the format ("PNG", "JPG", ...); empty when Qt cannot write it.
+QByteArray Encode(const QImage& image, const char* format);
+QByteArray FirstHalf(const QByteArray& bytes);
+
+quint32 Crc32(const QByteArray& bytes);
+// A PNG chunk: length, the type and data given, CRC.
+QByteArray PngChunk(const QByteArray& typeAndData);
+// An 8-bit RGB PNG whose header claims the size, followed by an empty image data stream.
+QByteArray PngClaiming(quint32 width, quint32 height);
+
+} // namespace fmtest
