@@ -93,6 +93,9 @@ const std::vector<WavelengthRange>& SpectrumChart::SaturatedRanges() const
 
 void SpectrumChart::SetLeftMaximum(double maximum)
 {
+    // The axis is set at every mouse movement of a drag; only a new maximum needs the chart redrawn.
+    if (maximum == m_leftMaximum)
+        return;
     m_leftMaximum = maximum;
     yAxis->setRange(0, maximum > 0 && QCPRange::validRange(0, maximum) ? maximum : 1);
     replot(QCustomPlot::rpQueuedReplot);

@@ -345,11 +345,8 @@ void TFormMain::UpdateSpectrum(bool recalculate)
         Chart1->ShowProfile(m_profile);
     }
 
-    // 4. Axis. Setting the maximum that the axis already has would only redraw the chart, at every mouse
-    // movement of a drag.
-    const double maximum = AxisMaximum(m_profile.All);
-    if (!(maximum == Chart1->LeftMaximum()))
-        Chart1->SetLeftMaximum(maximum);
+    // 4. Axis.
+    Chart1->SetLeftMaximum(AxisMaximum(m_profile.All));
 
     // 5. Overlay.
     DrawOverlay(display, params);
