@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -194,83 +195,129 @@ class ProfileKernel {
 public:
     ProfileKernel(const Bitmap32& display, const TMeasureParams& params)
         : m_sampler(display), m_params(params), m_n(params.StepCount), m_h(params.HalfWidth),
-          m_bits(display.Bits()), m_width(display.Width()), m_height(display.Height())
+          m_bits(display.Bits()), m_width(display.Width()), m_height(display.Height()),
+          m_right((static_cast<int64_t>(m_width) - 1) * 256), m_bottom((static_cast<int64_t>(m_height) - 1) * 256)
     {
     }
 
     // The channel sums at positions first..last - 1.
     void sums(int64_t first, int64_t last, ChannelSums* out) const
     {
-        for (int64_t i = first; i < last; ++i)
-            out[i - first] = position(i);
+#if defined(__SSE2__)
+        // Neighbouring positions read nearly the same pixels. Taking a block of them a stretch of the strip
+        // at a time keeps those pixels in the first-level cache even for wide strips.
+        for (int64_t start = first; start < last; start += kBlock) {
+            __m128d fastSteps[kBlock];
+            ChannelSums* fastOut[kBlock];
+            int fast = 0;
+            for (int64_t i = start; i < std::min(start + kBlock, last); ++i) {
+                ChannelSums& sums = out[i - first];
+                sums = {};
+                const auto [stepX, stepY] = stepPoint(i);
+                if (m_h < 0)
+                    continue;
+                if (!fastPossible(stepX, stepY)) {
+                    sums = exactPosition(stepX, stepY);
+                    continue;
+                }
+                fastSteps[fast] = _mm_set_pd(stepY, stepX);
+                fastOut[fast++] = &sums;
+            }
+            fastBlock(fastSteps, fastOut, fast);
+        }
+#else
+        for (int64_t i = first; i < last; ++i) {
+            const auto [stepX, stepY] = stepPoint(i);
+            out[i - first] = m_h < 0                          ? ChannelSums{}
+                             : fastPossible(stepX, stepY) ? fastPosition(stepX, stepY)
+                                                          : exactPosition(stepX, stepY);
+        }
+#endif
     }
 
 private:
-    ChannelSums position(int64_t i) const
+    static constexpr int kBlock = 8;
+
+    // Every position from its own index, in extended precision, so that no error accumulates.
+    std::pair<float, float> stepPoint(int64_t i) const
     {
-        // Every position from its own index, in extended precision, so that no error accumulates.
         const long double steps = static_cast<long double>(m_n);
         const long double before = static_cast<long double>(m_n - i);
         const long double after = static_cast<long double>(i);
-        const float stepX = static_cast<float>((before * m_params.XS + after * m_params.XE) / steps);
-        const float stepY = static_cast<float>((before * m_params.YS + after * m_params.YE) / steps);
-        if (m_h < 0)
-            return {};
-        if (2 * m_h + 1 <= kExactSumSamples && exactInDouble(stepX, m_params.NormalX, m_h) &&
-            exactInDouble(stepY, m_params.NormalY, m_h))
-            return fastPosition(stepX, stepY);
-        return exactPosition(stepX, stepY);
+        return {static_cast<float>((before * m_params.XS + after * m_params.XE) / steps),
+                static_cast<float>((before * m_params.YS + after * m_params.YE) / steps)};
+    }
+
+    // Whether the samples across this position can be found in double arithmetic and summed in integers.
+    bool fastPossible(float stepX, float stepY) const
+    {
+        return 2 * m_h + 1 <= kExactSumSamples && exactInDouble(stepX, m_params.NormalX, m_h) &&
+               exactInDouble(stepY, m_params.NormalY, m_h);
     }
 
 #if defined(__SSE2__)
-    // The samples across one position with the sampler's arithmetic in 16-bit lanes: a * w + b * (256 - w)
-    // stays below 2^16, so every lane holds the exact integer of the byte-wise definition.
-    ChannelSums fastPosition(float stepX, float stepY) const
+    // The samples across `count` positions, a stretch of the strip at a time. Each position's points are
+    // step + k * normal, exact in double (fastPossible), however they are reached; its sums are exact
+    // integers, which do not depend on the order of the samples.
+    void fastBlock(const __m128d* steps, ChannelSums* const* out, int count) const
     {
+        constexpr int64_t kStretch = 32;
         const __m128d normal = _mm_set_pd(m_params.NormalY, m_params.NormalX);
-        __m128d point =
-            _mm_sub_pd(_mm_set_pd(stepY, stepX), _mm_mul_pd(_mm_set1_pd(static_cast<double>(m_h)), normal));
-        const __m128 subpixels = _mm_set1_ps(256.0f);
-        const __m128i zero = _mm_setzero_si128();
-        const auto& weights = weightVectors().lanes;
-        const int64_t right = (static_cast<int64_t>(m_width) - 1) * 256;
-        const int64_t bottom = (static_cast<int64_t>(m_height) - 1) * 256;
-        const auto stride = static_cast<size_t>(m_width);
-        __m128i total = zero;
-        for (int64_t k = -m_h; k <= m_h; ++k) {
-            // Rounded to float, scaled exactly, rounded half to even; out of the int range gives INT_MIN.
-            const __m128i fixed = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtpd_ps(point), subpixels));
-            point = _mm_add_pd(point, normal);
-            const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(fixed));
-            const int64_t fx = static_cast<int32_t>(both);
-            const int64_t fy = static_cast<int32_t>(both >> 32);
-            if ((fx | fy) < 0)
-                continue;
-            if (fx < right && fy < bottom) {
-                const uint32_t* top =
-                    m_bits + static_cast<size_t>(fy >> 8) * stride + static_cast<size_t>(fx >> 8);
-                const __m128i pixels =
-                    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
-                const __m128i wx = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fx & 255]));
-                const __m128i wy = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fy & 255]));
-                const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), wx);
-                const __m128i lower = _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), wx);
-                const __m128i rows = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_unpacklo_epi64(upper, lower), _mm_unpackhi_epi64(upper, lower)), 8);
-                const __m128i weighted = _mm_mullo_epi16(rows, wy);
-                const __m128i color = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
-                total = _mm_add_epi32(total, _mm_unpacklo_epi16(color, zero));
-                continue;
+        __m128i totals[kBlock];
+        for (int p = 0; p < count; ++p)
+            totals[p] = _mm_setzero_si128();
+        for (int64_t from = -m_h; from <= m_h; from += kStretch) {
+            const int64_t to = std::min(from + kStretch - 1, m_h);
+            const __m128d offset = _mm_mul_pd(_mm_set1_pd(static_cast<double>(from)), normal);
+            for (int p = 0; p < count; ++p) {
+                __m128d point = _mm_add_pd(steps[p], offset);
+                __m128i total = totals[p];
+                for (int64_t k = from; k <= to; ++k) {
+                    total = _mm_add_epi32(total, sampleLanes(point));
+                    point = _mm_add_pd(point, normal);
+                }
+                totals[p] = total;
             }
-            const uint32_t color = edgeSample(fx, fy, right, bottom);
-            total = _mm_add_epi32(
-                total, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero),
-                                          zero));
         }
-        alignas(16) uint32_t lanes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
-        return {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]), static_cast<float>(lanes[0])};
+        for (int p = 0; p < count; ++p) {
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), totals[p]);
+            *out[p] = {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]), static_cast<float>(lanes[0])};
+        }
+    }
+
+    // The sampler's arithmetic in 16-bit lanes: a * w + b * (256 - w) stays below 2^16, so every lane holds
+    // the exact integer of the byte-wise definition. The colour's bytes come back in 32-bit lanes.
+    inline __attribute__((always_inline)) __m128i sampleLanes(__m128d point) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        // Rounded to float, scaled exactly, rounded half to even; out of the int range gives INT_MIN.
+        const __m128i fixed = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtpd_ps(point), _mm_set1_ps(256.0f)));
+        const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(fixed));
+        const int64_t fx = static_cast<int32_t>(both);
+        const int64_t fy = static_cast<int32_t>(both >> 32);
+        if ((fx | fy) < 0)
+            return zero;
+        const int64_t right = m_right;
+        const int64_t bottom = m_bottom;
+        if (fx < right && fy < bottom) {
+            const auto& weights = m_weights->lanes;
+            const auto stride = static_cast<size_t>(m_width);
+            const uint32_t* top = m_bits + static_cast<size_t>(fy >> 8) * stride + static_cast<size_t>(fx >> 8);
+            const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
+            const __m128i wx = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fx & 255]));
+            const __m128i wy = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fy & 255]));
+            const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), wx);
+            const __m128i lower = _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), wx);
+            const __m128i rows = _mm_srli_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi64(upper, lower), _mm_unpackhi_epi64(upper, lower)), 8);
+            const __m128i weighted = _mm_mullo_epi16(rows, wy);
+            const __m128i color = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
+            return _mm_unpacklo_epi16(color, zero);
+        }
+        const uint32_t color = edgeSample(fx, fy, right, bottom);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero), zero);
     }
 
     // The last column and row yield their pixels only exactly on their centre lines.
@@ -333,6 +380,11 @@ private:
     const uint32_t* m_bits;
     int m_width;
     int m_height;
+    int64_t m_right;
+    int64_t m_bottom;
+#if defined(__SSE2__)
+    const WeightVectors* m_weights = &weightVectors();
+#endif
 };
 
 // Positions go out in small batches to whichever thread is free, so that a thread that the system holds back

@@ -333,6 +333,7 @@ TEST(ComputeProfileTest, FastAndFallbackPositionsAgreeWithThePlainComputation)
         TMeasureParams params;
     } cases[] = {
         {"oblique, inside", LineParams(3.3f, 60.1f, 85.7f, 2.9f, 21)},
+        {"oblique, a wide strip partly off", LineParams(2.5f, 65.5f, 87.25f, 4.75f, 75)},
         {"along the last row", LineParams(0, 69, 89, 69, 3)},
         {"along the last column", LineParams(89, 0, 89, 69, 3)},
         {"across the corner, partly off", LineParams(-10.5f, 75.25f, 95.5f, -4.75f, 40)},
