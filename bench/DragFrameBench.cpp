@@ -160,4 +160,4 @@ static void BM_DragFrameNaive(benchmark::State& state)
 {
     runDrag(state, false);
 }
-BENCHMARK(BM_DragFrameNaive)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DragFrameNaive)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
