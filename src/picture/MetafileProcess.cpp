@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
@@ -80,13 +81,24 @@ private:
 
 } // namespace
 
-QString MetafileHelperPath()
+QString MetafileHelperPathFrom(const QString& programDir)
 {
     const QString name = QStringLiteral("farbmesser-metafile");
+    for (const QString& candidate : {programDir + u'/' + name,
+                                     programDir + QStringLiteral("/" FARBMESSER_HELPER_FROM_BIN "/") + name}) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable())
+            return QDir::cleanPath(file.absoluteFilePath());
+    }
+    return {};
+}
+
+QString MetafileHelperPath()
+{
     if (QCoreApplication::instance()) {
-        const QFileInfo beside(QCoreApplication::applicationDirPath() + u'/' + name);
-        if (beside.isFile() && beside.isExecutable())
-            return beside.filePath();
+        const QString installed = MetafileHelperPathFrom(QCoreApplication::applicationDirPath());
+        if (!installed.isEmpty())
+            return installed;
     }
 #ifdef FARBMESSER_METAFILE_HELPER
     const QFileInfo built(QStringLiteral(FARBMESSER_METAFILE_HELPER));

@@ -14,9 +14,11 @@ struct MetafileProcessLimits {
     qint64 memoryBytes = qint64(4) << 30; // address space; not applied in sanitizer builds
 };
 
-// The helper program "farbmesser-metafile" beside the running program, else the one of the build tree;
-// empty when there is none.
+// The helper program "farbmesser-metafile" beside the running program or where the install puts it
+// relative to the program, else the one of the build tree; empty when there is none.
 QString MetafileHelperPath();
+// The same for a program in programDir, without the build tree.
+QString MetafileHelperPathFrom(const QString& programDir);
 
 // Draws the metafile in the helper program, which reads the metafile on its standard input and writes
 // the picture on its standard output (MetafilePipe.h). Throws UserError "Metadatei ist ungültig" when the

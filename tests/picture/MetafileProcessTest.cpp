@@ -93,6 +93,34 @@ protected:
     int m_helpers = 0;
 };
 
+// A program finds the helper beside itself (the build tree) or where the install puts it, and takes
+// nothing that is not an executable file.
+TEST(MetafileHelperPathTest, BesideTheProgramOrInTheInstalledHelperFolder)
+{
+    QTemporaryDir prefix;
+    const QString bin = prefix.filePath("bin");
+    const QString helpers = prefix.filePath("libexec/farbmesser");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(helpers));
+    const auto place = [](const QString& path, bool executable) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                       : QFile::ReadOwner | QFile::WriteOwner);
+    };
+    EXPECT_EQ(fm::MetafileHelperPathFrom(bin), QString());
+    place(helpers + "/farbmesser-metafile", false);
+    EXPECT_EQ(fm::MetafileHelperPathFrom(bin), QString());
+    place(helpers + "/farbmesser-metafile", true);
+    EXPECT_EQ(fm::MetafileHelperPathFrom(bin), QDir(helpers).absoluteFilePath("farbmesser-metafile"));
+    QDir().mkpath(bin + "/farbmesser-metafile"); // a folder of that name is no helper
+    EXPECT_EQ(fm::MetafileHelperPathFrom(bin), QDir(helpers).absoluteFilePath("farbmesser-metafile"));
+    QDir(bin).rmdir("farbmesser-metafile");
+    place(bin + "/farbmesser-metafile", true);
+    EXPECT_EQ(fm::MetafileHelperPathFrom(bin), QDir(bin).absoluteFilePath("farbmesser-metafile"));
+}
+
 TEST_F(MetafileProcessTest, TheHelperIsFoundAndDrawsWhatTheProcessDraws)
 {
     const QString helper = fm::MetafileHelperPath();
