@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int32_t value = 0;
         std::memcpy(&value, data, sizeof value);
         Check(fm::ParseIniInteger(std::to_string(value)) == value, "decimal does not read back");
-        char hex[16];
-        const auto end = std::to_chars(hex, hex + sizeof hex, static_cast<uint32_t>(value), 16).ptr;
-        Check(fm::ParseIniInteger("$" + std::string(hex, end)) == value, "hex does not read back");
+        // "$" first, then the digits: GCC 12 warns falsely on "$" + std::string (-Wrestrict).
+        char hex[16] = {'$'};
+        const auto end = std::to_chars(hex + 1, hex + sizeof hex, static_cast<uint32_t>(value), 16).ptr;
+        Check(fm::ParseIniInteger(std::string_view(hex, static_cast<size_t>(end - hex))) == value,
+              "hex does not read back");
     }
     return 0;
 }

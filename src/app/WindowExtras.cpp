@@ -5,8 +5,6 @@
 #include "app/PictureReadout.h"
 #include "app/SpectrumChart.h"
 #include "app/TFormMain.h"
-#include "app/TSourceHolder.h"
-#include "app/WindowFieldTexts.h"
 #include "measure/Saturation.h"
 
 namespace fm {
@@ -21,18 +19,10 @@ WindowExtras::WindowExtras(TFormMain& window, std::shared_ptr<FileDialogs> dialo
     connect(window.Chart1, &SpectrumChart::ProfileShown, this, [this] { markSaturation(); });
 }
 
-// Runs inside the update, right after the profile: the fields are those it has just read, and the source
-// bitmap holds what its clean copy sampled.
+// Runs inside the update, right after the profile has been taken together with its marks.
 void WindowExtras::markSaturation()
 {
-    SaturationMarks marks;
-    try {
-        marks = ComputeSaturation(m_window.Image321->Bitmap(), ReadMeasureParams(WindowFieldTexts(m_window)));
-    } catch (...) {
-        // The marks are an aid; without them the chart still shows the measurement.
-        marks.clear();
-    }
-    m_window.Chart1->ShowSaturation(m_window.Profile(), std::move(marks));
+    m_window.Chart1->ShowSaturation(m_window.Profile(), m_window.Saturation());
 }
 
 } // namespace fm

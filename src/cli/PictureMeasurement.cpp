@@ -29,7 +29,7 @@ PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFiel
     result.params = ReadMeasureParams(texts);
     const Series noReference;
     ComputeProfile(result.display, result.params, reference != nullptr, reference ? *reference : noReference,
-                   result.profile);
+                   result.profile, 0, &result.saturation);
     return result;
 }
 

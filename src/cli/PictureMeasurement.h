@@ -12,11 +12,12 @@ namespace fm {
 class FieldTexts;
 
 // One picture measured as the window measures it: the display bitmap (a clean copy of the picture, the
-// overlay not yet drawn), the parameters read from the fields and the profile.
+// overlay not yet drawn), the parameters read from the fields, the profile and its saturation marks.
 struct PictureMeasurement {
     Bitmap32 display;
     TMeasureParams params;
     ProfileSeries profile;
+    SaturationMarks saturation;
 };
 
 // Decodes the picture and takes its profile, in relative mode when a reference is given.

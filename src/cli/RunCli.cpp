@@ -48,10 +48,9 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
                      const Series* reference, std::ostream& out)
 {
     PictureMeasurement measured = MeasurePicture(picture, texts, reference);
-    // Marks come from the clean copy, before any overlay is drawn into it.
     SaturationMarks saturation;
     if (options.saturation)
-        saturation = ComputeSaturation(measured.display, measured.params);
+        saturation = std::move(measured.saturation);
     const ProfileSeries* profile = &measured.profile;
     ResampledProfile resampled;
     if (options.resampleStep) {

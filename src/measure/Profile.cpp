@@ -126,7 +126,16 @@ private:
 
 struct ChannelSums {
     float r = 0, g = 0, b = 0;
+    uint8_t saturated = 0; // SaturatedChannel bits: channels that were 255 in a sample
 };
+
+// SaturatedChannel bits of a colour's bytes that are 255.
+inline uint8_t saturatedChannels(uint32_t color)
+{
+    return static_cast<uint8_t>((((color >> 16) & 0xFF) == 0xFF ? SaturatedRed : 0) |
+                                (((color >> 8) & 0xFF) == 0xFF ? SaturatedGreen : 0) |
+                                ((color & 0xFF) == 0xFF ? SaturatedBlue : 0));
+}
 
 // For a finite float v: |v| < 2^(topExponent(v) + 1); lowBitExponent(v) is the weight of its last mantissa
 // bit.
@@ -263,26 +272,38 @@ private:
     {
         constexpr int64_t kStretch = 32;
         const __m128d normal = _mm_set_pd(m_params.NormalY, m_params.NormalX);
+        const __m128i full = _mm_set1_epi32(255);
         __m128i totals[kBlock];
+        __m128i clipped[kBlock]; // per lane: a sample was 255
         for (int p = 0; p < count; ++p)
-            totals[p] = _mm_setzero_si128();
+            totals[p] = clipped[p] = _mm_setzero_si128();
         for (int64_t from = -m_h; from <= m_h; from += kStretch) {
             const int64_t to = std::min(from + kStretch - 1, m_h);
             const __m128d offset = _mm_mul_pd(_mm_set1_pd(static_cast<double>(from)), normal);
             for (int p = 0; p < count; ++p) {
                 __m128d point = _mm_add_pd(steps[p], offset);
                 __m128i total = totals[p];
+                __m128i clip = clipped[p];
                 for (int64_t k = from; k <= to; ++k) {
-                    total = _mm_add_epi32(total, sampleLanes(point));
+                    const __m128i color = sampleLanes(point);
+                    total = _mm_add_epi32(total, color);
+                    clip = _mm_or_si128(clip, _mm_cmpeq_epi32(color, full));
                     point = _mm_add_pd(point, normal);
                 }
                 totals[p] = total;
+                clipped[p] = clip;
             }
         }
         for (int p = 0; p < count; ++p) {
             alignas(16) uint32_t lanes[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(lanes), totals[p]);
-            *out[p] = {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]), static_cast<float>(lanes[0])};
+            // Lanes 0, 1, 2: blue, green, red.
+            const int clip = _mm_movemask_ps(_mm_castsi128_ps(clipped[p]));
+            const auto saturated = static_cast<uint8_t>(((clip & 4) ? SaturatedRed : 0) |
+                                                        ((clip & 2) ? SaturatedGreen : 0) |
+                                                        ((clip & 1) ? SaturatedBlue : 0));
+            *out[p] = {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]), static_cast<float>(lanes[0]),
+                       saturated};
         }
     }
 
@@ -338,13 +359,16 @@ private:
         double x = stepX - static_cast<double>(m_h) * nx;
         double y = stepY - static_cast<double>(m_h) * ny;
         uint64_t sumB = 0, sumG = 0, sumR = 0;
+        uint8_t saturated = 0;
         int64_t left = 2 * m_h + 1;
         while (left > 0) {
             // 16-bit lanes hold 256 bytes of 255 at most.
             const int64_t batch = std::min<int64_t>(left, 256);
             uint64_t lanes = 0;
             for (int64_t k = 0; k < batch; ++k) {
-                lanes += m_sampler.lanesAt(static_cast<float>(x), static_cast<float>(y));
+                const uint64_t sample = m_sampler.lanesAt(static_cast<float>(x), static_cast<float>(y));
+                lanes += sample;
+                saturated |= saturatedChannels(packBytes(sample));
                 x += nx;
                 y += ny;
             }
@@ -353,7 +377,7 @@ private:
             sumR += (lanes >> 32) & 0xFFFF;
             left -= batch;
         }
-        return {static_cast<float>(sumR), static_cast<float>(sumG), static_cast<float>(sumB)};
+        return {static_cast<float>(sumR), static_cast<float>(sumG), static_cast<float>(sumB), saturated};
     }
 #endif
 
@@ -369,6 +393,7 @@ private:
             sums.r += static_cast<float>((color >> 16) & 0xFF);
             sums.g += static_cast<float>((color >> 8) & 0xFF);
             sums.b += static_cast<float>(color & 0xFF);
+            sums.saturated |= saturatedChannels(color);
         }
         return sums;
     }
@@ -439,7 +464,7 @@ uint32_t SampleAt(const Bitmap32& bitmap, float x, float y)
 }
 
 void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
-                    const Series& reference, ProfileSeries& out, int threads)
+                    const Series& reference, ProfileSeries& out, int threads, SaturationMarks* saturation)
 {
     const int64_t n = params.StepCount;
     const int64_t h = params.HalfWidth;
@@ -451,6 +476,11 @@ void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool 
         threads = d > 0 && count * d >= kThreadedSamples && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     std::vector<ChannelSums> sums;
     computeSums(ProfileKernel(display, params), count, threads, sums);
+    if (saturation) {
+        saturation->resize(static_cast<size_t>(count));
+        for (size_t i = 0; i < sums.size(); ++i)
+            (*saturation)[i] = sums[i].saturated;
+    }
 
     out.R.Clear();
     out.G.Clear();

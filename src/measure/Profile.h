@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace fm {
 
@@ -23,15 +24,23 @@ struct ProfileSeries {
     Series R, G, B, All;
 };
 
+// The channels of a profile position that reached 255 in at least one sample of its strip.
+enum SaturatedChannel : uint8_t { SaturatedRed = 1, SaturatedGreen = 2, SaturatedBlue = 4 };
+
+// One entry per profile position, in profile order: a combination of SaturatedChannel bits.
+using SaturationMarks = std::vector<uint8_t>;
+
 // Profiles with at least this many samples are split across two threads when threads are left to choose.
 constexpr int64_t kThreadedSamples = 200'000;
 
 // Clears and refills the four series from samples of the bitmap along the line (absolute mode), or only
 // All against the reference (relative mode). Throws UserError when the work would be unreasonable.
 // `threads`: 1 or 2 to fix the number of threads that sample, 0 to let the size of the work decide; the
-// result is the same bit for bit.
+// result is the same bit for bit. With `saturation`, also marks per position the channels that were 255 in
+// any of its samples (clipped pixels), in the same pass.
 void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
-                    const Series& reference, ProfileSeries& out, int threads = 0);
+                    const Series& reference, ProfileSeries& out, int threads = 0,
+                    SaturationMarks* saturation = nullptr);
 
 // The value-axis maximum for the weighted curve: its largest y times 1.05.
 // Throws UserError "Der Maximalwert einer Achse muss >= Minimum sein" when that is below 0.

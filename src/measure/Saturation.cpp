@@ -9,34 +9,12 @@ namespace fm {
 SaturationMarks ComputeSaturation(const Bitmap32& display, const TMeasureParams& params)
 {
     const int64_t n = params.StepCount;
-    const int64_t h = params.HalfWidth;
-    const int64_t d = 2 * h + 1;
+    const int64_t d = 2 * static_cast<int64_t>(params.HalfWidth) + 1;
     if (n < 0 || n > kMaxProfileSteps || (d > 0 && (n + 1) * d > kMaxProfileSamples))
         return {};
-
-    SaturationMarks marks(static_cast<size_t>(n + 1), 0);
-    const long double steps = static_cast<long double>(n);
-    for (int64_t i = 0; i <= n; ++i) {
-        // The same arithmetic as the profile, so that every sample lands on the same 1/256 pixel.
-        const long double before = static_cast<long double>(n - i);
-        const long double after = static_cast<long double>(i);
-        const float stepX = static_cast<float>((before * params.XS + after * params.XE) / steps);
-        const float stepY = static_cast<float>((before * params.YS + after * params.YE) / steps);
-        uint8_t mark = 0;
-        for (int64_t k = -h; k <= h && mark != (SaturatedRed | SaturatedGreen | SaturatedBlue); ++k) {
-            const long double offset = static_cast<long double>(k);
-            const float x = static_cast<float>(stepX + offset * params.NormalX);
-            const float y = static_cast<float>(stepY + offset * params.NormalY);
-            const uint32_t color = SampleAt(display, x, y);
-            if (((color >> 16) & 0xFF) == 0xFF)
-                mark |= SaturatedRed;
-            if (((color >> 8) & 0xFF) == 0xFF)
-                mark |= SaturatedGreen;
-            if ((color & 0xFF) == 0xFF)
-                mark |= SaturatedBlue;
-        }
-        marks[static_cast<size_t>(i)] = mark;
-    }
+    ProfileSeries profile;
+    SaturationMarks marks;
+    ComputeProfile(display, params, false, Series(), profile, 0, &marks);
     return marks;
 }
 

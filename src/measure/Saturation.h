@@ -1,19 +1,10 @@
 #pragma once
 
-#include "measure/Bitmap32.h"
-#include "measure/Series.h"
-#include "measure/TMeasureParams.h"
+#include "measure/Profile.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace fm {
-
-// The channels of a profile position that reached 255 in at least one sample of its strip.
-enum SaturatedChannel : uint8_t { SaturatedRed = 1, SaturatedGreen = 2, SaturatedBlue = 4 };
-
-// One entry per profile position, in profile order: a combination of SaturatedChannel bits.
-using SaturationMarks = std::vector<uint8_t>;
 
 // Samples the bitmap with SampleAt at exactly the positions the profile samples and marks, per position, the
 // channels that were 255 in any sample (clipped pixels; an isolated 255 pixel next to a darker one samples

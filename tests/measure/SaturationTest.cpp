@@ -1,9 +1,12 @@
 #include "measure/Saturation.h"
 
 #include "measure/Profile.h"
+#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -120,6 +123,66 @@ TEST(Saturation, AClippedAverageIsAlwaysMarked)
             }
     }
     EXPECT_GT(clipped, 10);
+}
+
+// The marks written out sample by sample with SampleAt at the profile's positions.
+SaturationMarks plainSaturation(const Bitmap32& bitmap, const TMeasureParams& p)
+{
+    SaturationMarks marks;
+    const long double steps = p.StepCount;
+    for (int64_t i = 0; i <= p.StepCount; ++i) {
+        const float x0 = static_cast<float>(((steps - i) * p.XS + static_cast<long double>(i) * p.XE) / steps);
+        const float y0 = static_cast<float>(((steps - i) * p.YS + static_cast<long double>(i) * p.YE) / steps);
+        uint8_t mark = 0;
+        for (int64_t k = -p.HalfWidth; k <= p.HalfWidth; ++k) {
+            const uint32_t c = fm::SampleAt(bitmap, static_cast<float>(x0 + static_cast<long double>(k) * p.NormalX),
+                                            static_cast<float>(y0 + static_cast<long double>(k) * p.NormalY));
+            mark |= ((c >> 16) & 0xFF) == 255 ? fm::SaturatedRed : 0;
+            mark |= ((c >> 8) & 0xFF) == 255 ? fm::SaturatedGreen : 0;
+            mark |= (c & 0xFF) == 255 ? fm::SaturatedBlue : 0;
+        }
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
+// The marks come from the profile's own pass; wide and narrow strips, lines that leave the picture and
+// positions that need extended precision all mark what sampling each position plainly gives.
+TEST(Saturation, MarksWhatPlainSamplingGivesAlongAnyLine)
+{
+    Bitmap32 bitmap = fmtest::RandomBitmap(90, 70, 11, fmtest::kOpaque);
+    fmtest::Random random(12);
+    for (int blob = 0; blob < 60; ++blob) {
+        const uint32_t clip = std::array<uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFFFFFF}[random.Next() % 4];
+        const int w = random.Between(2, 10), x = random.Between(0, 90 - w), y = random.Between(0, 70 - w);
+        for (int v = y; v < y + w; ++v)
+            for (int u = x; u < x + w; ++u)
+                bitmap.SetPixel(u, v, bitmap.Pixel(u, v) | clip);
+    }
+    TMeasureParams longMantissa = fmtest::LineParams(0.1f, 33.3f, 88.8f, 44.4f, 1);
+    longMantissa.NormalX = 0.1234567f;
+    longMantissa.NormalY = -0.9923491f;
+    longMantissa.HalfWidth = 50;
+    const TMeasureParams lines[] = {
+        fmtest::LineParams(3.3f, 60.1f, 85.7f, 2.9f, 5),
+        fmtest::LineParams(2.5f, 65.5f, 87.25f, 4.75f, 75),
+        fmtest::LineParams(-10.5f, 75.25f, 95.5f, -4.75f, 40),
+        fmtest::LineParams(89, 0, 89, 69, 3),
+        longMantissa,
+    };
+    for (const TMeasureParams& params : lines) {
+        SCOPED_TRACE(testing::Message() << "from (" << params.XS << ", " << params.YS << "), strip "
+                                        << params.HalfWidth);
+        const SaturationMarks expected = plainSaturation(bitmap, params);
+        EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t m) { return m != 0; }), 0);
+        EXPECT_EQ(fm::ComputeSaturation(bitmap, params), expected);
+        for (const int threads : {1, 2}) {
+            fm::ProfileSeries profile;
+            SaturationMarks marks;
+            fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, threads, &marks);
+            EXPECT_EQ(marks, expected) << threads << " threads";
+        }
+    }
 }
 
 TEST(Saturation, RefusesNothingButMarksNothingForAProfileTooLargeToTake)
