@@ -202,8 +202,8 @@ const WeightVectors& weightVectors()
 
 class ProfileKernel {
 public:
-    ProfileKernel(const Bitmap32& display, const TMeasureParams& params)
-        : m_sampler(display), m_params(params), m_n(params.StepCount), m_h(params.HalfWidth),
+    ProfileKernel(const Bitmap32& display, const TMeasureParams& params, bool marks)
+        : m_marks(marks), m_sampler(display), m_params(params), m_n(params.StepCount), m_h(params.HalfWidth),
           m_bits(display.Bits()), m_width(display.Width()), m_height(display.Height()),
           m_right((static_cast<int64_t>(m_width) - 1) * 256), m_bottom((static_cast<int64_t>(m_height) - 1) * 256)
     {
@@ -232,7 +232,10 @@ public:
                 fastSteps[fast] = _mm_set_pd(stepY, stepX);
                 fastOut[fast++] = &sums;
             }
-            fastBlock(fastSteps, fastOut, fast);
+            if (m_marks)
+                fastBlock<true>(fastSteps, fastOut, fast);
+            else
+                fastBlock<false>(fastSteps, fastOut, fast);
         }
 #else
         for (int64_t i = first; i < last; ++i) {
@@ -267,7 +270,9 @@ private:
 #if defined(__SSE2__)
     // The samples across `count` positions, a stretch of the strip at a time. Each position's points are
     // step + k * normal, exact in double (fastPossible), however they are reached; its sums are exact
-    // integers, which do not depend on the order of the samples.
+    // integers, which do not depend on the order of the samples. Saturation marks only when asked for: they
+    // cost a tenth of the time.
+    template <bool kMarks>
     void fastBlock(const __m128d* steps, ChannelSums* const* out, int count) const
     {
         constexpr int64_t kStretch = 32;
@@ -287,7 +292,8 @@ private:
                 for (int64_t k = from; k <= to; ++k) {
                     const __m128i color = sampleLanes(point);
                     total = _mm_add_epi32(total, color);
-                    clip = _mm_or_si128(clip, _mm_cmpeq_epi32(color, full));
+                    if constexpr (kMarks)
+                        clip = _mm_or_si128(clip, _mm_cmpeq_epi32(color, full));
                     point = _mm_add_pd(point, normal);
                 }
                 totals[p] = total;
@@ -398,6 +404,7 @@ private:
         return sums;
     }
 
+    bool m_marks;
     Sampler m_sampler;
     const TMeasureParams& m_params;
     int64_t m_n;
@@ -475,7 +482,7 @@ void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool 
     if (threads <= 0)
         threads = d > 0 && count * d >= kThreadedSamples && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     std::vector<ChannelSums> sums;
-    computeSums(ProfileKernel(display, params), count, threads, sums);
+    computeSums(ProfileKernel(display, params, saturation != nullptr), count, threads, sums);
     if (saturation) {
         saturation->resize(static_cast<size_t>(count));
         for (size_t i = 0; i < sums.size(); ++i)
