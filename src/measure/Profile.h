@@ -37,7 +37,8 @@ constexpr int64_t kThreadedSamples = 200'000;
 // All against the reference (relative mode). Throws UserError when the work would be unreasonable.
 // `threads`: 1 or 2 to fix the number of threads that sample, 0 to let the size of the work decide; the
 // result is the same bit for bit. With `saturation`, also marks per position the channels that were 255 in
-// any of its samples (clipped pixels), in the same pass.
+// any of its samples, in the same pass: clipped camera pixels (a lone 255 pixel next to a darker one samples
+// below 255 and is not marked).
 void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
                     const Series& reference, ProfileSeries& out, int threads = 0,
                     SaturationMarks* saturation = nullptr);

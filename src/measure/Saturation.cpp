@@ -6,18 +6,6 @@
 
 namespace fm {
 
-SaturationMarks ComputeSaturation(const Bitmap32& display, const TMeasureParams& params)
-{
-    const int64_t n = params.StepCount;
-    const int64_t d = 2 * static_cast<int64_t>(params.HalfWidth) + 1;
-    if (n < 0 || n > kMaxProfileSteps || (d > 0 && (n + 1) * d > kMaxProfileSamples))
-        return {};
-    ProfileSeries profile;
-    SaturationMarks marks;
-    ComputeProfile(display, params, false, Series(), profile, 0, &marks);
-    return marks;
-}
-
 std::vector<WavelengthRange> SaturatedRanges(const Series& curve, const SaturationMarks& marks)
 {
     std::vector<WavelengthRange> ranges;

@@ -43,6 +43,15 @@ TMeasureParams horizontalLine(const char* width)
     return fm::ReadMeasureParams({.XS = "0", .YS = "10", .XE = "40", .YE = "10", .Width = width});
 }
 
+// The marks of the profile pass.
+SaturationMarks marksOf(const Bitmap32& bitmap, const TMeasureParams& params, int threads = 0)
+{
+    fm::ProfileSeries profile;
+    SaturationMarks marks;
+    fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, threads, &marks);
+    return marks;
+}
+
 SaturationMarks run(int first, int last, uint8_t mark)
 {
     SaturationMarks marks(41, 0);
@@ -83,7 +92,7 @@ TEST(Saturation, MarksThePositionsWhoseStripSampledA255Channel)
     for (const SaturationCase& c : cases) {
         SCOPED_TRACE(c.title);
         const Bitmap32 bitmap = pictureWith(c.blocks);
-        EXPECT_EQ(fm::ComputeSaturation(bitmap, horizontalLine(c.width)), c.expected);
+        EXPECT_EQ(marksOf(bitmap, horizontalLine(c.width)), c.expected);
     }
 }
 
@@ -93,8 +102,8 @@ TEST(Saturation, HasOneMarkPerProfilePosition)
     for (const char* width : {"0", "1", "7", "-4"}) {
         const TMeasureParams params = fm::ReadMeasureParams({.Width = width});
         fm::ProfileSeries profile;
-        fm::ComputeProfile(bitmap, params, false, fm::Series(), profile);
-        const SaturationMarks marks = fm::ComputeSaturation(bitmap, params);
+        SaturationMarks marks;
+        fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, 0, &marks);
         EXPECT_EQ(static_cast<int>(marks.size()), profile.All.Count()) << width;
     }
 }
@@ -108,8 +117,8 @@ TEST(Saturation, AClippedAverageIsAlwaysMarked)
     const TMeasureParams params =
         fm::ReadMeasureParams({.XS = "1", .YS = "3", .XE = "48", .YE = "17", .Width = "3"});
     fm::ProfileSeries profile;
-    fm::ComputeProfile(bitmap, params, false, fm::Series(), profile);
-    const SaturationMarks marks = fm::ComputeSaturation(bitmap, params);
+    SaturationMarks marks;
+    fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, 0, &marks);
     ASSERT_EQ(static_cast<int>(marks.size()), profile.R.Count());
     int clipped = 0;
     for (int i = 0; i < profile.R.Count(); ++i) {
@@ -175,22 +184,20 @@ TEST(Saturation, MarksWhatPlainSamplingGivesAlongAnyLine)
                                         << params.HalfWidth);
         const SaturationMarks expected = plainSaturation(bitmap, params);
         EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t m) { return m != 0; }), 0);
-        EXPECT_EQ(fm::ComputeSaturation(bitmap, params), expected);
-        for (const int threads : {1, 2}) {
-            fm::ProfileSeries profile;
-            SaturationMarks marks;
-            fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, threads, &marks);
-            EXPECT_EQ(marks, expected) << threads << " threads";
-        }
+        for (const int threads : {1, 2})
+            EXPECT_EQ(marksOf(bitmap, params, threads), expected) << threads << " threads";
     }
 }
 
-TEST(Saturation, RefusesNothingButMarksNothingForAProfileTooLargeToTake)
+TEST(Saturation, AProfileTooLargeToTakeLeavesTheMarksAlone)
 {
     Bitmap32 bitmap = pictureWith({});
     TMeasureParams params = horizontalLine("1");
     params.StepCount = static_cast<int32_t>(fm::kMaxProfileSteps + 1);
-    EXPECT_TRUE(fm::ComputeSaturation(bitmap, params).empty());
+    fm::ProfileSeries profile;
+    SaturationMarks marks = {1, 2, 4};
+    EXPECT_THROW(fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, 0, &marks), fm::UserError);
+    EXPECT_EQ(marks, (SaturationMarks{1, 2, 4}));
 }
 
 struct RangeCase {
