@@ -94,7 +94,7 @@ public:
         int64_t fy = 0;
         if (!toSubpixel(x, fx) || !toSubpixel(y, fy) || fx < 0 || fy < 0)
             return 0;
-        if (fx < m_right && fy < m_bottom) {
+        if (interpolates(fx, fy)) {
             const uint32_t wx = kInterpolationWeights[255 - (fx & 255)];
             const uint32_t wy = kInterpolationWeights[255 - (fy & 255)];
             const uint32_t* top = pixelAddress(fx >> 8, fy >> 8);
@@ -103,19 +103,31 @@ public:
             const uint64_t lower = mix(spreadBytes(bottom[0]), spreadBytes(bottom[1]), wx);
             return mix(upper, lower, wy);
         }
-        // The last column and row yield their pixels only exactly on their centre lines.
+        return spreadBytes(edgeAt(fx, fy));
+    }
+
+    // For a position in 1/256 pixel, not negative: whether it lies before the last column and row, where the
+    // four pixels around it are interpolated.
+    bool interpolates(int64_t fx, int64_t fy) const { return fx < m_right && fy < m_bottom; }
+
+    // The colour at any other position, not negative: the last column and row yield their pixels only exactly
+    // on their centre lines.
+    uint32_t edgeAt(int64_t fx, int64_t fy) const
+    {
         if (fx == m_right && fy <= m_bottom)
-            return spreadBytes(*pixelAddress(m_width - 1, fy >> 8));
+            return *pixelAddress(m_width - 1, fy >> 8);
         if (fx <= m_right && fy == m_bottom)
-            return spreadBytes(*pixelAddress(fx >> 8, m_height - 1));
+            return *pixelAddress(fx >> 8, m_height - 1);
         return 0;
     }
 
-private:
     const uint32_t* pixelAddress(int64_t column, int64_t row) const
     {
         return m_bits + static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(column);
     }
+    size_t stride() const { return static_cast<size_t>(m_width); }
+
+private:
 
     const uint32_t* m_bits;
     int64_t m_width;
@@ -203,9 +215,7 @@ const WeightVectors& weightVectors()
 class ProfileKernel {
 public:
     ProfileKernel(const Bitmap32& display, const TMeasureParams& params, bool marks)
-        : m_marks(marks), m_sampler(display), m_params(params), m_n(params.StepCount), m_h(params.HalfWidth),
-          m_bits(display.Bits()), m_width(display.Width()), m_height(display.Height()),
-          m_right((static_cast<int64_t>(m_width) - 1) * 256), m_bottom((static_cast<int64_t>(m_height) - 1) * 256)
+        : m_marks(marks), m_sampler(display), m_params(params), m_n(params.StepCount), m_h(params.HalfWidth)
     {
     }
 
@@ -325,12 +335,10 @@ private:
         const int64_t fy = static_cast<int32_t>(both >> 32);
         if ((fx | fy) < 0)
             return zero;
-        const int64_t right = m_right;
-        const int64_t bottom = m_bottom;
-        if (fx < right && fy < bottom) {
+        if (m_sampler.interpolates(fx, fy)) {
             const auto& weights = m_weights->lanes;
-            const auto stride = static_cast<size_t>(m_width);
-            const uint32_t* top = m_bits + static_cast<size_t>(fy >> 8) * stride + static_cast<size_t>(fx >> 8);
+            const size_t stride = m_sampler.stride();
+            const uint32_t* top = m_sampler.pixelAddress(fx >> 8, fy >> 8);
             const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
                                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
             const __m128i wx = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fx & 255]));
@@ -343,19 +351,8 @@ private:
             const __m128i color = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
             return _mm_unpacklo_epi16(color, zero);
         }
-        const uint32_t color = edgeSample(fx, fy, right, bottom);
+        const uint32_t color = m_sampler.edgeAt(fx, fy);
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero), zero);
-    }
-
-    // The last column and row yield their pixels only exactly on their centre lines.
-    uint32_t edgeSample(int64_t fx, int64_t fy, int64_t right, int64_t bottom) const
-    {
-        if (fx == right && fy <= bottom)
-            return m_bits[static_cast<size_t>(fy >> 8) * static_cast<size_t>(m_width) + (m_width - 1)];
-        if (fx <= right && fy == bottom)
-            return m_bits[static_cast<size_t>(m_height - 1) * static_cast<size_t>(m_width) +
-                          static_cast<size_t>(fx >> 8)];
-        return 0;
     }
 #else
     ChannelSums fastPosition(float stepX, float stepY) const
@@ -409,11 +406,6 @@ private:
     const TMeasureParams& m_params;
     int64_t m_n;
     int64_t m_h;
-    const uint32_t* m_bits;
-    int m_width;
-    int m_height;
-    int64_t m_right;
-    int64_t m_bottom;
 #if defined(__SSE2__)
     const WeightVectors* m_weights = &weightVectors();
 #endif
