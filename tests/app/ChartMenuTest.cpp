@@ -96,7 +96,7 @@ TEST(ChartMenu, CurvesAreSavedAsTheCommandLineWritesThem)
     EXPECT_EQ(relativeLines[0], "wavelength,relative");
     ASSERT_TRUE(relativeLines[1 + 123].startsWith("523,"));
     EXPECT_NEAR(relativeLines[1 + 123].mid(4).toDouble(), 100, 1e-9);
-    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.errors->messages.join('\n').toStdString();
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 }
 
 TEST(ChartMenu, ChartIsSavedAsPngSvgOrPdf)
@@ -146,7 +146,7 @@ TEST(ChartMenu, ChartIsSavedAsPngSvgOrPdf)
     ASSERT_TRUE(box.hasMatch());
     EXPECT_NEAR(box.captured(1).toDouble(), chart.width() * 72.0 / 96, 1);
     EXPECT_NEAR(box.captured(2).toDouble(), chart.height() * 72.0 / 96, 1);
-    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.errors->messages.join('\n').toStdString();
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 }
 
 TEST(ChartMenu, ThePointerReadoutStaysOutOfTheSavedPicture)
