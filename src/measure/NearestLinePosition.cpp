@@ -24,12 +24,9 @@ LinePosition NearestLinePosition(const TMeasureParams& params, double x, double 
     position.index = n > 0 ? static_cast<int64_t>(std::nearbyint(t * n)) : 0;
     if (n <= 0)
         return position;
-    const long double steps = static_cast<long double>(n);
-    const long double before = static_cast<long double>(n - position.index);
-    const long double after = static_cast<long double>(position.index);
-    position.x = static_cast<float>((before * params.XS + after * params.XE) / steps);
-    position.y = static_cast<float>((before * params.YS + after * params.YE) / steps);
-    position.wavelength = static_cast<float>((before * params.LS + after * params.LE) / steps);
+    position.x = StepValue(params.XS, params.XE, position.index, n);
+    position.y = StepValue(params.YS, params.YE, position.index, n);
+    position.wavelength = StepValue(params.LS, params.LE, position.index, n);
     return position;
 }
 

@@ -260,14 +260,9 @@ public:
 private:
     static constexpr int kBlock = 8;
 
-    // Every position from its own index, in extended precision, so that no error accumulates.
     std::pair<float, float> stepPoint(int64_t i) const
     {
-        const long double steps = static_cast<long double>(m_n);
-        const long double before = static_cast<long double>(m_n - i);
-        const long double after = static_cast<long double>(i);
-        return {static_cast<float>((before * m_params.XS + after * m_params.XE) / steps),
-                static_cast<float>((before * m_params.YS + after * m_params.YE) / steps)};
+        return {StepValue(m_params.XS, m_params.XE, i, m_n), StepValue(m_params.YS, m_params.YE, i, m_n)};
     }
 
     // Whether the samples across this position can be found in double arithmetic and summed in integers.
@@ -493,16 +488,13 @@ void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool 
     }
     out.All.Reserve(pointCount);
 
-    const long double steps = static_cast<long double>(n);
     const long double divisor = static_cast<long double>(d);
     for (int64_t i = 0; i < count; ++i) {
-        const long double before = static_cast<long double>(n - i);
-        const long double after = static_cast<long double>(i);
         const float sumR = sums[static_cast<size_t>(i)].r;
         const float sumG = sums[static_cast<size_t>(i)].g;
         const float sumB = sums[static_cast<size_t>(i)].b;
 
-        const double wavelength = static_cast<float>((before * params.LS + after * params.LE) / steps);
+        const double wavelength = StepValue(params.LS, params.LE, i, n);
         // Formed from the sums and divided once, not from the three averages.
         const long double weighted = static_cast<long double>(params.FactorR) * sumR +
                                      static_cast<long double>(params.FactorG) * sumG +

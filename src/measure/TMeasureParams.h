@@ -32,4 +32,14 @@ TMeasureParams ReadMeasureParams(const MeasureFieldTexts& texts);
 // The derived geometry (LineLength, NormalX, NormalY, StepCount, HalfWidth) from the ten values.
 void DeriveGeometry(TMeasureParams& params);
 
+// The value at step `index` of `steps` from start to end (a coordinate or the wavelength), as the profile
+// places its positions: each from its own index in extended precision, so that no error accumulates, then
+// rounded to float.
+inline float StepValue(float start, float end, int64_t index, int64_t steps)
+{
+    const long double before = static_cast<long double>(steps - index);
+    const long double after = static_cast<long double>(index);
+    return static_cast<float>((before * start + after * end) / static_cast<long double>(steps));
+}
+
 } // namespace fm
