@@ -51,7 +51,7 @@ QCPCurve* SpectrumChart::addSeries(const char* name, const QColor& color, int wi
     return curve;
 }
 
-void SpectrumChart::ShowProfile(const ProfileSeries& profile)
+void SpectrumChart::ShowProfile(const ProfileSeries& profile, SaturationMarks saturation)
 {
     setCurve(m_seriesR, profile.R);
     setCurve(m_seriesG, profile.G);
@@ -72,18 +72,10 @@ void SpectrumChart::ShowProfile(const ProfileSeries& profile)
             keys = QCPRange(keys.lower - 1, keys.upper + 1);
         xAxis->setRange(keys);
     }
-    // Marks of an earlier profile never stay on new curves; a listener may set new ones.
-    m_saturation.clear();
-    m_saturationBand->SetRanges({});
-    replot(QCustomPlot::rpQueuedReplot);
-    emit ProfileShown();
-}
-
-void SpectrumChart::ShowSaturation(const ProfileSeries& profile, SaturationMarks marks)
-{
-    m_saturation = std::move(marks);
+    m_saturation = std::move(saturation);
     m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, m_saturation));
     replot(QCustomPlot::rpQueuedReplot);
+    emit ProfileShown();
 }
 
 const std::vector<WavelengthRange>& SpectrumChart::SaturatedRanges() const

@@ -20,14 +20,13 @@ public:
     QCPCurve* SeriesB() const { return m_seriesB; }
     QCPCurve* SeriesAll() const { return m_seriesAll; }
 
-    // Replaces the four curves by the profile's points.
-    void ShowProfile(const ProfileSeries& profile);
+    // Replaces the four curves by the profile's points, and marks the stretches whose samples reached 255
+    // (`saturation`, one entry per point) with a light band behind the curves.
+    void ShowProfile(const ProfileSeries& profile, SaturationMarks saturation = {});
     // Fixes the value axis at 0..maximum; a maximum of 0 shows an empty axis from 0.
     void SetLeftMaximum(double maximum);
     double LeftMaximum() const { return m_leftMaximum; }
 
-    // Marks the stretches of the shown profile whose samples reached 255 with a light band behind the curves.
-    void ShowSaturation(const ProfileSeries& profile, SaturationMarks marks);
     const SaturationMarks& Saturation() const { return m_saturation; }
     const std::vector<WavelengthRange>& SaturatedRanges() const;
     // The layer of the pointer readout, drawn over the curves; left out of exported pictures.

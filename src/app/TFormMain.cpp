@@ -341,8 +341,9 @@ void TFormMain::UpdateSpectrum(bool recalculate)
     // 3. Profile.
     if (recalculate) {
         const bool relative = CheckBoxRef->isChecked();
-        ComputeProfile(display, params, relative, m_refSeries, m_profile, 0, &m_saturation);
-        Chart1->ShowProfile(m_profile);
+        SaturationMarks saturation;
+        ComputeProfile(display, params, relative, m_refSeries, m_profile, 0, &saturation);
+        Chart1->ShowProfile(m_profile, std::move(saturation));
     }
 
     // 4. Axis.

@@ -80,8 +80,6 @@ public:
 
     // The profile curves shown in the chart and the reference shown nowhere.
     const ProfileSeries& Profile() const { return m_profile; }
-    // Per profile position, the channels that were 255 in a sample (clipped camera pixels).
-    const SaturationMarks& Saturation() const { return m_saturation; }
     const Series& RefSeries() const { return m_refSeries; }
     bool Tracking() const { return m_tracking; }
 
@@ -132,7 +130,6 @@ private:
 
     FormMainServices m_services;
     ProfileSeries m_profile;
-    SaturationMarks m_saturation;
     Series m_refSeries;
     bool m_tracking = false;
     Qt::MouseButton m_trackButton = Qt::LeftButton;

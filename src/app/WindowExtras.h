@@ -12,8 +12,8 @@ class FileDialogs;
 class PictureReadout;
 class TFormMain;
 
-// What the window offers beyond its controls: the chart's context menu, the pointer readouts over chart
-// and picture, and the saturation marks that follow every new profile.
+// What the window offers beyond its controls: the chart's context menu and the pointer readouts over chart
+// and picture.
 class WindowExtras : public QObject {
     Q_OBJECT
 public:
@@ -24,9 +24,6 @@ public:
     PictureReadout* PicturePointer() const { return m_pictureReadout; }
 
 private:
-    void markSaturation();
-
-    TFormMain& m_window;
     ChartMenu* m_menu;
     ChartReadout* m_chartReadout;
     PictureReadout* m_pictureReadout;
