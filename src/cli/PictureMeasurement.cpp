@@ -22,14 +22,14 @@ void loadPicture(const std::string& fileName, Bitmap32& display)
 } // namespace
 
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
-                                  const Series* reference)
+                                  const Series* reference, bool saturation)
 {
     PictureMeasurement result;
     loadPicture(fileName, result.display);
     result.params = ReadMeasureParams(texts);
     const Series noReference;
     ComputeProfile(result.display, result.params, reference != nullptr, reference ? *reference : noReference,
-                   result.profile, 0, &result.saturation);
+                   result.profile, 0, saturation ? &result.saturation : nullptr);
     return result;
 }
 

@@ -12,7 +12,8 @@ namespace fm {
 class FieldTexts;
 
 // One picture measured as the window measures it: the display bitmap (a clean copy of the picture, the
-// overlay not yet drawn), the parameters read from the fields, the profile and its saturation marks.
+// overlay not yet drawn), the parameters read from the fields, the profile and, when asked for, its
+// saturation marks.
 struct PictureMeasurement {
     Bitmap32 display;
     TMeasureParams params;
@@ -20,10 +21,11 @@ struct PictureMeasurement {
     SaturationMarks saturation;
 };
 
-// Decodes the picture and takes its profile, in relative mode when a reference is given.
-// Throws UserError when the file gives no picture, the fields overflow or the profile cannot be taken.
+// Decodes the picture and takes its profile, in relative mode when a reference is given, with saturation
+// marks when `saturation` is set. Throws UserError when the file gives no picture, the fields overflow or the
+// profile cannot be taken.
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
-                                  const Series* reference);
+                                  const Series* reference, bool saturation = false);
 
 // The reference captured from the picture's absolute weighted curve, with the floor from EditLim.
 Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields);

@@ -10,7 +10,6 @@
 #include "cli/Resample.h"
 #include "common/UserError.h"
 #include "measure/Overlay.h"
-#include "measure/Saturation.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,10 +46,8 @@ FieldTexts loadFieldTexts(const CliOptions& options)
 void measureAndWrite(const CliOptions& options, const std::string& picture, const MeasureFieldTexts& texts,
                      const Series* reference, std::ostream& out)
 {
-    PictureMeasurement measured = MeasurePicture(picture, texts, reference);
-    SaturationMarks saturation;
-    if (options.saturation)
-        saturation = std::move(measured.saturation);
+    PictureMeasurement measured = MeasurePicture(picture, texts, reference, options.saturation);
+    SaturationMarks saturation = std::move(measured.saturation);
     const ProfileSeries* profile = &measured.profile;
     ResampledProfile resampled;
     if (options.resampleStep) {
