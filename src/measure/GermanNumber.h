@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace fm {
+
+// A number for a German message: decimal comma, at most `decimals` places, trailing zeros dropped
+// ("546,074", "312,5", "140").
+std::string GermanNumber(double value, int decimals);
+
+} // namespace fm

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fm {
+
+// Whether a lamp's lines stand above the curve (emission) or cut into it (absorption).
+enum class LineKind { Emission, Absorption };
+
+// One known line. Lines that only help to recognise a lamp's pattern (broad phosphor bands, blends) are not
+// precise enough to fit a scale on.
+struct KnownLine {
+    double Wavelength = 0; // nm, in air
+    std::string Name;      // element or Fraunhofer letter, e.g. "Hg", "Eu", "D2"
+    bool Fit = true;
+};
+
+struct LineList {
+    std::string Key;         // as the command line takes it: "hg", "cfl", "sun", "h", "ne", "laser"
+    std::string DisplayName; // German, for the dialog
+    LineKind Kind = LineKind::Emission;
+    std::vector<KnownLine> Lines; // ascending wavelength
+};
+
+// The built-in lists in the order a dialog offers them.
+const std::vector<LineList>& BuiltInLineLists();
+
+// The list with this key (exactly as written, lower case), nullptr when there is none.
+const LineList* FindLineList(const std::string& key);
+
+} // namespace fm

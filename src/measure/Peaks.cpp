@@ -1,0 +1,269 @@
+#include "measure/Peaks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fm {
+
+namespace {
+
+// Per sample: the lowest value between it and the nearest strictly higher sample in the direction walked
+// (or the end of the curve), itself included. One pass with a stack of falling values, each holding the
+// lowest value since the entry below it.
+template <typename Index>
+void basesAlong(const std::vector<double>& s, Index first, Index stop, int direction,
+                std::vector<double>& base)
+{
+    struct Entry {
+        double value, lowestSince;
+    };
+    std::vector<Entry> stack;
+    stack.reserve(64);
+    for (Index i = first; i != stop; i += direction) {
+        double lowest = s[static_cast<size_t>(i)];
+        while (!stack.empty() && stack.back().value <= s[static_cast<size_t>(i)]) {
+            lowest = std::min(lowest, stack.back().lowestSince);
+            stack.pop_back();
+        }
+        base[static_cast<size_t>(i)] = lowest;
+        stack.push_back({s[static_cast<size_t>(i)], lowest});
+    }
+}
+
+// Offset of the vertex of the parabola through (-1, a), (0, b), (1, c) from the middle sample.
+double vertexOffset(double a, double b, double c)
+{
+    const double curvature = a - 2 * b + c;
+    if (!(curvature < 0))
+        return 0;
+    return std::clamp(0.5 * (a - c) / curvature, -0.5, 0.5);
+}
+
+double parabolaStep(const std::vector<double>& s, size_t p)
+{
+    return static_cast<double>(p) + vertexOffset(s[p - 1], s[p], s[p + 1]);
+}
+
+double gaussianStep(const std::vector<double>& s, size_t p, double base)
+{
+    const double a = s[p - 1] - base, b = s[p] - base, c = s[p + 1] - base;
+    if (!(a > 0 && b > 0 && c > 0))
+        return parabolaStep(s, p);
+    return static_cast<double>(p) + vertexOffset(std::log(a), std::log(b), std::log(c));
+}
+
+double centroidStep(const std::vector<double>& s, size_t p, double level)
+{
+    double mass = 0, moment = 0;
+    for (size_t i = p; i < s.size() && s[i] > level; ++i) {
+        mass += s[i] - level;
+        moment += (s[i] - level) * static_cast<double>(i - p);
+    }
+    for (size_t i = p; i-- > 0 && s[i] > level;) {
+        mass += s[i] - level;
+        moment -= (s[i] - level) * static_cast<double>(p - i);
+    }
+    return static_cast<double>(p) + (mass > 0 ? moment / mass : 0);
+}
+
+// A Gaussian fitted to the samples within three of the highest that fall steadily from it and stand at
+// least half its height above the base: least squares on their logarithms, each weighted by its
+// height squared, as the noise of a logarithm grows with the inverse of the value. Stopping where the curve
+// rises again keeps a neighbouring line's flank out of the fit.
+double logFitStep(const std::vector<double>& s, size_t p, double base)
+{
+    constexpr int kReach = 3;
+    const double top = s[p] - base;
+    if (!(top > 0))
+        return parabolaStep(s, p);
+    // Sums of w t^k (k = 0..4) and w t^k ln y (k = 0..2), t relative to the top sample.
+    double m[5] = {}, r[3] = {};
+    int count = 0;
+    double previous = top;
+    const auto take = [&](int t) {
+        const double y = s[static_cast<size_t>(static_cast<std::ptrdiff_t>(p) + t)] - base;
+        if (!(y >= 0.5 * top && y <= previous))
+            return false;
+        previous = y;
+        const double w = y * y, ly = std::log(y);
+        double power = w;
+        for (int k = 0; k < 5; ++k, power *= t) {
+            m[k] += power;
+            if (k < 3)
+                r[k] += power * ly;
+        }
+        ++count;
+        return true;
+    };
+    take(0);
+    for (int t = 1; t <= kReach && p + static_cast<size_t>(t) < s.size() && take(t); ++t) {
+    }
+    previous = top;
+    for (int t = -1; t >= -kReach && static_cast<int>(p) + t >= 0 && take(t); --t) {
+    }
+    if (count < 3)
+        return gaussianStep(s, p, base);
+    // Normal equations for ln y = c0 + c1 t + c2 t^2, solved by Cramer's rule.
+    const double a00 = m[0], a01 = m[1], a02 = m[2], a11 = m[2], a12 = m[3], a22 = m[4];
+    const double det =
+        a00 * (a11 * a22 - a12 * a12) - a01 * (a01 * a22 - a12 * a02) + a02 * (a01 * a12 - a11 * a02);
+    if (!(std::fabs(det) > 0))
+        return gaussianStep(s, p, base);
+    const double c1 =
+        (a00 * (r[1] * a22 - a12 * r[2]) - r[0] * (a01 * a22 - a12 * a02) + a02 * (a01 * r[2] - r[1] * a02)) /
+        det;
+    const double c2 =
+        (a00 * (a11 * r[2] - r[1] * a12) - a01 * (a01 * r[2] - r[1] * a02) + r[0] * (a01 * a12 - a11 * a02)) /
+        det;
+    if (!(c2 < 0))
+        return gaussianStep(s, p, base);
+    return static_cast<double>(p) + std::clamp(-c1 / (2 * c2), -1.0, 1.0);
+}
+
+// Where the curve falls through `level` walking from the peak in `direction`, interpolated between samples.
+double crossing(const std::vector<double>& s, size_t p, double level, int direction)
+{
+    size_t i = p;
+    while (true) {
+        const bool atEnd = direction < 0 ? i == 0 : i + 1 == s.size();
+        if (atEnd)
+            return static_cast<double>(i);
+        const size_t next = direction < 0 ? i - 1 : i + 1;
+        if (s[next] <= level) {
+            const double fraction = (s[i] - level) / (s[i] - s[next]);
+            return static_cast<double>(i) + direction * fraction;
+        }
+        i = next;
+    }
+}
+
+// sRGB decoding and encoding of a value with full scale `scale`; beyond full scale the power law goes on.
+double decode(double value, double scale)
+{
+    const double v = std::max(value, 0.0) / scale;
+    return scale * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+}
+
+double encode(double value, double scale)
+{
+    const double v = std::max(value, 0.0) / scale;
+    return scale * (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+}
+
+} // namespace
+
+double WeightedCurveFullScale(float factorR, float factorG, float factorB)
+{
+    if (!(factorR >= 0 && factorG >= 0 && factorB >= 0))
+        return 0;
+    const double sum = static_cast<double>(factorR) + factorG + factorB;
+    return std::isfinite(sum) ? 255 * sum : 0;
+}
+
+double CurveNoise(const std::vector<double>& values)
+{
+    if (values.size() < 3)
+        return 0;
+    std::vector<double> bends(values.size() - 2);
+    for (size_t i = 0; i + 2 < values.size(); ++i)
+        bends[i] = std::fabs(values[i] - 2 * values[i + 1] + values[i + 2]);
+    // A quarter of |N(0, 1)| lies below 0.3186; a second difference of white noise has sqrt(6) its sigma.
+    const auto quarter = bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 4);
+    std::nth_element(bends.begin(), quarter, bends.end());
+    return *quarter / (0.3186 * std::sqrt(6.0));
+}
+
+std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelength& wavelength,
+                            const PeakOptions& options)
+{
+    std::vector<Peak> peaks;
+    const size_t n = values.size();
+    if (n < 3)
+        return peaks;
+    const double sign = options.Dips ? -1 : 1;
+    const double scale = options.EncodedFullScale;
+    const bool linearize = scale > 0;
+    std::vector<double> s(n);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = sign * (linearize ? decode(values[i], scale) : values[i]);
+    // A value of s in the units of the curve given, signed as s.
+    const auto given = [&](double value) { return linearize ? sign * encode(sign * value, scale) : value; };
+    const auto [lowest, highest] = std::minmax_element(s.begin(), s.end());
+    const double range = *highest - *lowest;
+    if (!(range > 0)) // flat, or not a number somewhere
+        return peaks;
+    const double threshold = std::max(options.NoiseFactor * CurveNoise(s), options.RelativeFloor * range);
+
+    std::vector<double> leftBase(n), rightBase(n);
+    basesAlong<std::ptrdiff_t>(s, 0, static_cast<std::ptrdiff_t>(n), 1, leftBase);
+    basesAlong<std::ptrdiff_t>(s, static_cast<std::ptrdiff_t>(n) - 1, -1, -1, rightBase);
+
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (!(s[i - 1] < s[i]))
+            continue;
+        // A flat top (clipped samples) counts once, at its middle.
+        size_t last = i;
+        while (last + 1 < n && s[last + 1] == s[i])
+            ++last;
+        if (last + 1 == n || !(s[last + 1] < s[i])) {
+            i = last;
+            continue;
+        }
+        const size_t p = (i + last) / 2;
+        i = last;
+        const double base = std::max(leftBase[p], rightBase[p]);
+        const double prominence = s[p] - base;
+        if (!(prominence >= threshold) || prominence <= 0)
+            continue;
+
+        const double halfLevel = s[p] - prominence / 2;
+        double step = static_cast<double>(p);
+        switch (options.Method) {
+        case SubpixelMethod::WholeSample:
+            break;
+        case SubpixelMethod::Parabola:
+            step = parabolaStep(s, p);
+            break;
+        case SubpixelMethod::Gaussian:
+            step = gaussianStep(s, p, base);
+            break;
+        case SubpixelMethod::Centroid:
+            step = centroidStep(s, p, halfLevel);
+            break;
+        case SubpixelMethod::LogFit:
+            step = logFitStep(s, p, base);
+            break;
+        }
+        // The top of the parabola through the three highest samples, in the curve's own units.
+        const double a = sign * values[p - 1], b = sign * values[p], c = sign * values[p + 1];
+        const double top = b - 0.25 * (a - c) * vertexOffset(a, b, c);
+        const double left = crossing(s, p, halfLevel, -1);
+        const double right = crossing(s, p, halfLevel, 1);
+
+        Peak peak;
+        peak.Step = step;
+        peak.Wavelength = wavelength(step);
+        peak.Height = sign * top;
+        peak.Prominence = top - given(base);
+        peak.Width = std::fabs(wavelength(right) - wavelength(left));
+        peak.Sample = p;
+        peaks.push_back(peak);
+    }
+    return peaks;
+}
+
+const Peak* NearestPeak(const std::vector<Peak>& peaks, double step, double radius)
+{
+    const Peak* nearest = nullptr;
+    double distance = radius;
+    for (const Peak& peak : peaks) {
+        const double d = std::fabs(peak.Step - step);
+        if (d <= distance) {
+            distance = d;
+            nearest = &peak;
+        }
+    }
+    return nearest;
+}
+
+} // namespace fm

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace fm {
+
+// How a peak's position between samples is estimated from the samples around its highest one.
+enum class SubpixelMethod {
+    WholeSample, // the highest sample itself
+    Parabola,    // vertex of the parabola through the top three samples
+    Gaussian,    // vertex of the parabola through the logarithms of the top three samples, above the base
+    Centroid,    // centre of mass of the samples above half the prominence, above that level
+    LogFit,      // least-squares parabola through the logarithms of up to seven top samples, above the base
+};
+
+// The wavelength (nm) at a fractional step of the profile.
+using StepWavelength = std::function<double(double step)>;
+
+struct PeakOptions {
+    bool Dips = false; // find minima instead of maxima
+    SubpixelMethod Method = SubpixelMethod::LogFit;
+    // A peak counts when its prominence reaches both NoiseFactor times the noise of the curve and
+    // RelativeFloor times the curve's range (the floor keeps a noise-free curve's ripples out).
+    double NoiseFactor = 6;
+    double RelativeFloor = 0.01;
+    // When above 0, the values are sRGB-encoded with this full scale (255 times the sum of the colour weights
+    // for the weighted curve of a photo), and peaks are sought in linear light, where neighbouring lines add
+    // and keep their shape: the encoding's gamma widens lines and lifts the flanks between them.
+    double EncodedFullScale = 0;
+};
+
+struct Peak {
+    double Step = 0;       // fractional profile step
+    double Wavelength = 0; // at Step, through the mapping given
+    // Height and prominence in the units of the curve given; the width in linear light when the values are
+    // encoded.
+    double Height = 0; // curve value at the peak (for a dip: the value at the bottom)
+    double Prominence =
+        0;             // above (below) the higher of the lowest points to either side before higher ground
+    double Width = 0;  // full width at half prominence, nm
+    size_t Sample = 0; // index of the highest (lowest) sample
+};
+
+// The full scale of a photo's weighted curve in absolute mode (255 times the sum of the colour weights),
+// for PeakOptions::EncodedFullScale; 0 when a weight is negative or all are zero.
+double WeightedCurveFullScale(float factorR, float factorG, float factorB);
+
+// The noise of a curve as the standard deviation of white noise that would give its second differences'
+// lower quartile. Second differences ignore a sloping background; the lower quartile ignores lines even
+// where they cover most of the curve.
+double CurveNoise(const std::vector<double>& values);
+
+// The significant peaks (or dips) of a curve of values over profile steps, ordered by step.
+std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelength& wavelength,
+                            const PeakOptions& options = {});
+
+// The peak nearest to `step` within `radius` steps, nullptr when none is that close.
+const Peak* NearestPeak(const std::vector<Peak>& peaks, double step, double radius);
+
+} // namespace fm
