@@ -21,9 +21,9 @@ constexpr double kRefineTolerances[] = {1.5, 1.0, 0.7};
 // A line counts as a blend when another list line without a peak of its own lies within this fraction of
 // the peak's width; a peak this many times broader than the median of the others is a blend as well.
 constexpr double kBlendWidths = 0.75;
-constexpr double kBroadPeak = 1.6;
-// A fitted line whose leave-one-out prediction misses by more than this (nm), and by five times the median
-// miss, is dropped.
+constexpr double kBroadPeak = 2.0;
+// A fitted line between others whose leave-one-out prediction misses by more than this (nm), and by five
+// times the median miss, is dropped; lines at the ends would be extrapolated and are kept.
 constexpr double kOutlierMiss = 0.5;
 constexpr size_t kLeastRecognised = 4;
 constexpr size_t kLeastFitted = 2;
@@ -259,7 +259,7 @@ size_t fittedCount(const std::vector<Match>& matches)
         std::count_if(matches.begin(), matches.end(), [](const Match& m) { return m.fit; }));
 }
 
-// Drops the one fitted line that its neighbours predict worst, when it misses clearly.
+// Drops the one fitted line between others that they predict worst, when it misses clearly.
 void dropOutlier(const Problem& problem, std::vector<Match>& matches)
 {
     std::vector<size_t> fitted;
@@ -268,13 +268,21 @@ void dropOutlier(const Problem& problem, std::vector<Match>& matches)
             fitted.push_back(i);
     if (fitted.size() < 5)
         return;
-    std::vector<double> misses;
-    for (size_t leave : fitted) {
-        matches[leave].fit = false;
+    double first = 1e300, last = -1e300;
+    for (size_t i : fitted) {
+        first = std::min(first, problem.peaks[matches[i].peak].Step);
+        last = std::max(last, problem.peaks[matches[i].peak].Step);
+    }
+    std::vector<double> misses(fitted.size(), 0);
+    for (size_t f = 0; f < fitted.size(); ++f) {
+        Match& leave = matches[fitted[f]];
+        const double step = problem.peaks[leave.peak].Step;
+        if (step == first || step == last)
+            continue;
+        leave.fit = false;
         const StepMap map = fitMatches(problem, matches, true, 3);
-        matches[leave].fit = true;
-        misses.push_back(std::fabs(map(problem.peaks[matches[leave].peak].Step) -
-                                   problem.lamp.Lines[matches[leave].line].Wavelength));
+        leave.fit = true;
+        misses[f] = std::fabs(map(step) - problem.lamp.Lines[leave.line].Wavelength);
     }
     const size_t worst = static_cast<size_t>(std::max_element(misses.begin(), misses.end()) - misses.begin());
     std::vector<double> sorted = misses;

@@ -14,6 +14,8 @@ namespace {
 constexpr double kSamePosition = 0.5; // pixels
 // Closer than this, two wavelengths are the same one.
 constexpr double kSameWavelength = 1e-6; // nm
+// A peak whose width (FWHM) reaches this fraction of the way to another list line holds both.
+constexpr double kBlendWidths = 0.75;
 // A line turned further than this from the calibration's axis (cos 60°) does not run along the same band.
 constexpr double kLeastAlignment = 0.5;
 
@@ -312,6 +314,20 @@ CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams&
                     chosen = near[rank];
         }
     }
+    if (lamp && std::isfinite(nmPerStep) && nmPerStep != 0)
+        for (const KnownLine& other : lamp->Lines) {
+            const double apart = other.Wavelength - given.Wavelength;
+            if (std::fabs(apart) < kSameWavelength || std::fabs(apart) >= kBlendWidths * chosen->Width)
+                continue;
+            // Where the other line's own peak would be; none there means both share the one found.
+            const double expected = chosen->Step + apart / nmPerStep;
+            const double tolerance = 0.5 * chosen->Width / std::fabs(nmPerStep);
+            const Peak* own = NearestPeak(peaks, expected, tolerance);
+            if (!own || own == chosen)
+                throw UserError("Beim " + name + " sind " + nm(given.Wavelength) + " und " +
+                                nm(other.Wavelength) + " zu einem " + (dips ? "Minimum" : "Maximum") +
+                                " verschmolzen; bitte eine einzeln stehende Linie wählen.");
+        }
     const PicturePoint point = SampledStepPoint(line, chosen->Step);
     return {point.X, point.Y, given.Wavelength};
 }

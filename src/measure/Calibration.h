@@ -61,7 +61,8 @@ StepWavelength CalibratedStepWavelength(const Calibration& calibration, const TM
 // wavelength as there are peaks around the point (the rough scale of the end fields decides which lines lie
 // that close): then the peak of the same rank, so that a point slightly off towards a neighbouring line
 // still takes its own. Throws UserError naming the point when it lies beyond the line's ends or beside its
-// strip, or no peak is that close.
+// strip, when no peak is that close, and when the peak also holds another line of `lamp` that has no peak of
+// its own (a blend, whose position belongs to neither line).
 CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams& line,
                            const CalibrationPoint& given, bool dips, double radius = 5,
                            const LineList* lamp = nullptr);

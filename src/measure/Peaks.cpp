@@ -7,6 +7,8 @@ namespace fm {
 
 namespace {
 
+constexpr double kFwhmPerSigma = 2.3548200450309493;
+
 // Per sample: the lowest value between it and the nearest strictly higher sample in the direction walked
 // (or the end of the curve), itself included. One pass with a stack of falling values, each holding the
 // lowest value since the entry below it.
@@ -137,6 +139,153 @@ double crossing(const std::vector<double>& s, size_t p, double level, int direct
     }
 }
 
+// Solves a x = b in place by Gaussian elimination with partial pivoting; false when singular.
+bool solveSmall(std::vector<std::vector<double>>& a, std::vector<double>& b)
+{
+    const size_t n = b.size();
+    for (size_t col = 0; col < n; ++col) {
+        size_t pivot = col;
+        for (size_t r = col + 1; r < n; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
+                pivot = r;
+        if (!(std::fabs(a[pivot][col]) > 0))
+            return false;
+        std::swap(a[col], a[pivot]);
+        std::swap(b[col], b[pivot]);
+        for (size_t r = col + 1; r < n; ++r) {
+            const double f = a[r][col] / a[col][col];
+            for (size_t k = col; k < n; ++k)
+                a[r][k] -= f * a[col][k];
+            b[r] -= f * b[col];
+        }
+    }
+    for (size_t col = n; col-- > 0;) {
+        for (size_t k = col + 1; k < n; ++k)
+            b[col] -= a[col][k] * b[k];
+        b[col] /= a[col][col];
+    }
+    return true;
+}
+
+// A peak as found, before it is reported.
+struct Candidate {
+    size_t sample;
+    double base, step, sigma; // sigma from the half-prominence width, in steps
+    bool fitted = false;      // step and sigma from a fit of overlapping peaks
+};
+
+// Overlapping peaks pull each other's sub-sample positions towards themselves. Fits a sum of Gaussians on a
+// straight background to the samples of a group of overlapping peaks (Levenberg-Marquardt) and takes their
+// centres, unless the fit strays from the first estimates.
+void deblend(const std::vector<double>& s, std::vector<Candidate>& group)
+{
+    const size_t k = group.size();
+    const Candidate& first = group.front();
+    const Candidate& last = group.back();
+    // The samples from where the curve has fallen to a tenth of the outer peaks' heights, or rises again.
+    size_t from = first.sample, to = last.sample;
+    const double leftFloor = first.base + 0.1 * (s[first.sample] - first.base);
+    while (from > 0 && s[from - 1] < s[from] && s[from] > leftFloor)
+        --from;
+    const double rightFloor = last.base + 0.1 * (s[last.sample] - last.base);
+    while (to + 1 < s.size() && s[to + 1] < s[to] && s[to] > rightFloor)
+        ++to;
+    // Two more samples each side hold the background.
+    from = from >= 2 ? from - 2 : 0;
+    to = std::min(to + 2, s.size() - 1);
+    const size_t count = to - from + 1;
+    const size_t m = 3 * k + 2;
+    if (count < m + 2)
+        return;
+
+    // Parameters: per peak height, centre, sigma; then the background's level at `middle` and slope.
+    const double middle = 0.5 * static_cast<double>(from + to);
+    std::vector<double> x(m);
+    const double slope0 = (s[to] - s[from]) / static_cast<double>(to - from);
+    const auto background = [&](double t) { return s[from] + slope0 * (t - static_cast<double>(from)); };
+    for (size_t j = 0; j < k; ++j) {
+        x[3 * j] = s[group[j].sample] - background(static_cast<double>(group[j].sample));
+        x[3 * j + 1] = group[j].step;
+        x[3 * j + 2] = group[j].sigma;
+    }
+    x[3 * k] = background(middle);
+    x[3 * k + 1] = slope0;
+
+    const auto residuals = [&](const std::vector<double>& p, std::vector<double>& r,
+                               std::vector<std::vector<double>>* jacobian) {
+        double cost = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const double t = static_cast<double>(from + i);
+            double model = p[3 * k] + p[3 * k + 1] * (t - middle);
+            for (size_t j = 0; j < k; ++j) {
+                const double z = (t - p[3 * j + 1]) / p[3 * j + 2];
+                const double g = std::exp(-0.5 * z * z);
+                model += p[3 * j] * g;
+                if (jacobian) {
+                    (*jacobian)[i][3 * j] = g;
+                    (*jacobian)[i][3 * j + 1] = p[3 * j] * g * z / p[3 * j + 2];
+                    (*jacobian)[i][3 * j + 2] = p[3 * j] * g * z * z / p[3 * j + 2];
+                }
+            }
+            if (jacobian) {
+                (*jacobian)[i][3 * k] = 1;
+                (*jacobian)[i][3 * k + 1] = t - middle;
+            }
+            r[i] = model - s[from + i];
+            cost += r[i] * r[i];
+        }
+        return cost;
+    };
+
+    std::vector<double> r(count), trialR(count);
+    std::vector<std::vector<double>> jac(count, std::vector<double>(m));
+    double cost = residuals(x, r, &jac);
+    double damping = 1e-3;
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        std::vector<std::vector<double>> normal(m, std::vector<double>(m, 0));
+        std::vector<double> gradient(m, 0);
+        for (size_t i = 0; i < count; ++i)
+            for (size_t a = 0; a < m; ++a) {
+                gradient[a] -= jac[i][a] * r[i];
+                for (size_t b = 0; b < m; ++b)
+                    normal[a][b] += jac[i][a] * jac[i][b];
+            }
+        for (size_t a = 0; a < m; ++a)
+            normal[a][a] *= 1 + damping;
+        if (!solveSmall(normal, gradient))
+            return;
+        std::vector<double> trial = x;
+        for (size_t a = 0; a < m; ++a)
+            trial[a] += gradient[a];
+        bool valid = true;
+        for (size_t j = 0; j < k; ++j)
+            valid = valid && trial[3 * j + 2] > 0.2;
+        const double trialCost = valid ? residuals(trial, trialR, nullptr) : cost * 2 + 1;
+        if (trialCost < cost) {
+            const bool settled = cost - trialCost <= 1e-12 * cost;
+            x = trial;
+            cost = residuals(x, r, &jac);
+            damping = std::max(damping / 10, 1e-9);
+            if (settled)
+                break;
+        } else {
+            damping *= 10;
+            if (damping > 1e8)
+                break;
+        }
+    }
+    for (size_t j = 0; j < k; ++j) {
+        const double height = x[3 * j], centre = x[3 * j + 1], sigma = x[3 * j + 2];
+        if (!(height > 0 && std::fabs(centre - group[j].step) <= 1 && sigma <= 3 * group[j].sigma + 1))
+            return;
+    }
+    for (size_t j = 0; j < k; ++j) {
+        group[j].step = x[3 * j + 1];
+        group[j].sigma = x[3 * j + 2];
+        group[j].fitted = true;
+    }
+}
+
 // sRGB decoding and encoding of a value with full scale `scale`; beyond full scale the power law goes on.
 double decode(double value, double scale)
 {
@@ -198,6 +347,8 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
     basesAlong<std::ptrdiff_t>(s, 0, static_cast<std::ptrdiff_t>(n), 1, leftBase);
     basesAlong<std::ptrdiff_t>(s, static_cast<std::ptrdiff_t>(n) - 1, -1, -1, rightBase);
 
+    std::vector<Candidate> candidates;
+
     for (size_t i = 1; i + 1 < n; ++i) {
         if (!(s[i - 1] < s[i]))
             continue;
@@ -234,20 +385,46 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
             step = logFitStep(s, p, base);
             break;
         }
+        const double left = crossing(s, p, halfLevel, -1);
+        const double right = crossing(s, p, halfLevel, 1);
+        candidates.push_back({p, base, step, std::max((right - left) / kFwhmPerSigma, 0.5)});
+
         // The top of the parabola through the three highest samples, in the curve's own units.
         const double a = sign * values[p - 1], b = sign * values[p], c = sign * values[p + 1];
         const double top = b - 0.25 * (a - c) * vertexOffset(a, b, c);
-        const double left = crossing(s, p, halfLevel, -1);
-        const double right = crossing(s, p, halfLevel, 1);
-
         Peak peak;
-        peak.Step = step;
-        peak.Wavelength = wavelength(step);
         peak.Height = sign * top;
         peak.Prominence = top - given(base);
         peak.Width = std::fabs(wavelength(right) - wavelength(left));
         peak.Sample = p;
         peaks.push_back(peak);
+    }
+
+    // Groups of neighbours closer than 1.5 times their mean width (at most four) are fitted together.
+    if (options.Method == SubpixelMethod::LogFit)
+        for (size_t first = 0; first < candidates.size();) {
+            size_t last = first;
+            while (last + 1 < candidates.size() &&
+                   candidates[last + 1].step - candidates[last].step <
+                       1.5 * kFwhmPerSigma * 0.5 * (candidates[last].sigma + candidates[last + 1].sigma))
+                ++last;
+            if (last > first && last - first < 4) {
+                std::vector<Candidate> group(candidates.begin() + static_cast<std::ptrdiff_t>(first),
+                                             candidates.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+                deblend(s, group);
+                std::copy(group.begin(), group.end(),
+                          candidates.begin() + static_cast<std::ptrdiff_t>(first));
+            }
+            first = last + 1;
+        }
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        const Candidate& c = candidates[i];
+        peaks[i].Step = c.step;
+        peaks[i].Wavelength = wavelength(c.step);
+        if (c.fitted) {
+            const double half = 0.5 * kFwhmPerSigma * c.sigma;
+            peaks[i].Width = std::fabs(wavelength(c.step + half) - wavelength(c.step - half));
+        }
     }
     return peaks;
 }

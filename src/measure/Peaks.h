@@ -12,7 +12,8 @@ enum class SubpixelMethod {
     Parabola,    // vertex of the parabola through the top three samples
     Gaussian,    // vertex of the parabola through the logarithms of the top three samples, above the base
     Centroid,    // centre of mass of the samples above half the prominence, above that level
-    LogFit,      // least-squares parabola through the logarithms of up to seven top samples, above the base
+    LogFit,      // least-squares parabola through the logarithms of up to seven top samples, above the base;
+                 // overlapping neighbours are then fitted together as a sum of Gaussians
 };
 
 // The wavelength (nm) at a fractional step of the profile.

@@ -24,6 +24,7 @@ struct Scene {
     CameraSetup camera;
     double lineTurn;              // degrees the drawn line is turned against the band
     double guessFirst, guessLast; // error of the end fields' wavelengths, nm
+    std::vector<double> picked;   // the lines a user points at
 };
 
 // The measurement line a user draws along the band from about `first` to `last` nm, at whole pixels.
@@ -123,25 +124,29 @@ const std::vector<Scene>& setups()
          {0.85, 0.004, 0.002, 0.01, false, 90, 11},
          0,
          12,
-         -9},
+         -9,
+         {404.656, 435.833, 546.074, 579.066}},
         {"1000/mm, 1.6 px/nm, tilted 3°, JPEG",
          {1000, 1, 0, 1300, 550, 3, 3.0},
          {0.85, 0.004, 0.002, 0.01, true, 90, 12},
          0.6,
          -15,
-         15},
+         15,
+         {404.656, 435.833, 546.074, 611.6}},
         {"600/mm at 10°, 2.5 px/nm, tilted -5°, JPEG",
          {600, 1, 10, 4000, 550, -5, 3.5},
          {0.8, 0.004, 0.003, 0.012, true, 90, 13},
          -0.8,
          15,
-         14},
+         14,
+         {404.656, 435.833, 546.074, 579.066}},
         {"1200/mm, 1.4-2.4 px/nm, tilted 1.5°, PNG",
          {1200, 1, 0, 1000, 550, 1.5, 2.5},
          {0.9, 0.004, 0.002, 0.01, false, 90, 14},
          0.3,
          -14,
-         -15},
+         -15,
+         {404.656, 435.833, 546.074, 579.066}},
     };
     return table;
 }
@@ -164,7 +169,7 @@ TEST_P(CalibrationAccuracy, FourUserPointsAndAutomaticCalibrationMeetTheirGoals)
     const fm::LineList& cfl = *fm::FindLineList("cfl");
 
     // Four points, each off its line by up to 3 pixels along and across the band.
-    const std::vector<double> picked = {404.656, 435.833, 546.074, 579.066};
+    const std::vector<double>& picked = setup.picked;
     Random random(setup.camera.Seed);
     fm::PeakOptions peakOptions;
     peakOptions.EncodedFullScale = 255;
@@ -234,8 +239,8 @@ TEST_P(CalibrationAccuracy, FourUserPointsAndAutomaticCalibrationMeetTheirGoals)
             high = std::max(high, identified.Line.Wavelength);
         }
         std::ostringstream one;
-        one << std::fixed << std::setprecision(2) << identified.Line.Wavelength
-            << (identified.Used ? "* " : " ");
+        one << std::fixed << std::setprecision(2) << identified.Line.Wavelength << "(w"
+            << identified.Found.Width << ")" << (identified.Used ? "* " : " ");
         used += one.str();
     }
     const Errors autoErrors = combErrors(combCurve, fm::CalibratedStepWavelength(automatic.Fit, line), low,
