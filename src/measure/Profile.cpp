@@ -128,6 +128,7 @@ public:
     size_t stride() const { return static_cast<size_t>(m_width); }
 
 private:
+
     const uint32_t* m_bits;
     int64_t m_width;
     int64_t m_height;
@@ -249,7 +250,7 @@ public:
 #else
         for (int64_t i = first; i < last; ++i) {
             const auto [stepX, stepY] = stepPoint(i);
-            out[i - first] = m_h < 0                      ? ChannelSums{}
+            out[i - first] = m_h < 0                          ? ChannelSums{}
                              : fastPossible(stepX, stepY) ? fastPosition(stepX, stepY)
                                                           : exactPosition(stepX, stepY);
         }
@@ -276,7 +277,8 @@ private:
     // step + k * normal, exact in double (fastPossible), however they are reached; its sums are exact
     // integers, which do not depend on the order of the samples. Saturation marks only when asked for: they
     // cost a tenth of the time.
-    template <bool kMarks> void fastBlock(const __m128d* steps, ChannelSums* const* out, int count) const
+    template <bool kMarks>
+    void fastBlock(const __m128d* steps, ChannelSums* const* out, int count) const
     {
         constexpr int64_t kStretch = 32;
         const __m128d normal = _mm_set_pd(m_params.NormalY, m_params.NormalX);
@@ -308,11 +310,11 @@ private:
             _mm_store_si128(reinterpret_cast<__m128i*>(lanes), totals[p]);
             // Lanes 0, 1, 2: blue, green, red.
             const int clip = _mm_movemask_ps(_mm_castsi128_ps(clipped[p]));
-            const auto saturated =
-                static_cast<uint8_t>(((clip & 4) ? SaturatedRed : 0) | ((clip & 2) ? SaturatedGreen : 0) |
-                                     ((clip & 1) ? SaturatedBlue : 0));
-            *out[p] = {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]),
-                       static_cast<float>(lanes[0]), saturated};
+            const auto saturated = static_cast<uint8_t>(((clip & 4) ? SaturatedRed : 0) |
+                                                        ((clip & 2) ? SaturatedGreen : 0) |
+                                                        ((clip & 1) ? SaturatedBlue : 0));
+            *out[p] = {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]), static_cast<float>(lanes[0]),
+                       saturated};
         }
     }
 
@@ -332,9 +334,8 @@ private:
             const auto& weights = m_weights->lanes;
             const size_t stride = m_sampler.stride();
             const uint32_t* top = m_sampler.pixelAddress(fx >> 8, fy >> 8);
-            const __m128i pixels =
-                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
+            const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
             const __m128i wx = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fx & 255]));
             const __m128i wy = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fy & 255]));
             const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), wx);
