@@ -26,6 +26,15 @@ constexpr double kBroadPeak = 2.0;
 // times the median miss, is dropped; lines at the ends would be extrapolated and are kept.
 constexpr double kOutlierMiss = 0.5;
 constexpr size_t kLeastRecognised = 4;
+// Weight of a pattern line against a precise one while the scale is followed.
+constexpr double kPatternWeight = 0.1;
+// See convincing().
+constexpr double kCoverage = 0.5;
+constexpr double kWidthSpread = 2.5;
+constexpr double kBlendApart = 2.5;        // nm
+constexpr double kVisibleContinuum = 0.25; // of the curve's brightest value
+constexpr size_t kStrongestChecked = 6;
+constexpr double kLargestRms = 0.25; // nm
 constexpr size_t kLeastFitted = 2;
 
 // Wavelength over profile step: a polynomial in (step - center) / scale.
@@ -51,8 +60,10 @@ struct StepMap {
     }
 };
 
-// Least squares by normal equations on centred and scaled steps (degree at most 3, a handful of points).
-StepMap fitStepMap(const std::vector<double>& steps, const std::vector<double>& wavelengths, int degree)
+// Weighted least squares by normal equations on centred and scaled steps (degree at most 3, a handful of
+// points).
+StepMap fitStepMap(const std::vector<double>& steps, const std::vector<double>& wavelengths, int degree,
+                   const std::vector<double>& weights = {})
 {
     StepMap map;
     const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
@@ -65,10 +76,11 @@ StepMap fitStepMap(const std::vector<double>& steps, const std::vector<double>& 
         std::vector<long double> powers(m, 1);
         for (size_t k = 1; k < m; ++k)
             powers[k] = powers[k - 1] * t;
+        const long double w = weights.empty() ? 1 : weights[i];
         for (size_t r = 0; r < m; ++r) {
             for (size_t col = 0; col < m; ++col)
-                a[r][col] += powers[r] * powers[col];
-            a[r][m] += powers[r] * wavelengths[i];
+                a[r][col] += w * powers[r] * powers[col];
+            a[r][m] += w * powers[r] * wavelengths[i];
         }
     }
     for (size_t col = 0; col < m; ++col) {
@@ -92,6 +104,7 @@ StepMap fitStepMap(const std::vector<double>& steps, const std::vector<double>& 
 }
 
 struct Problem {
+    const std::vector<double>& curve;
     const std::vector<Peak>& peaks; // ordered by step; Width in steps
     const LineList& lamp;
     double steps; // StepCount
@@ -218,39 +231,42 @@ double widthNm(const Problem& problem, const StepMap& map, const Match& m)
 void chooseFitted(const Problem& problem, const StepMap& map, std::vector<Match>& matches)
 {
     std::vector<bool> hasPeak(problem.lamp.Lines.size());
-    for (const Match& m : matches)
-        hasPeak[m.line] = true;
     std::vector<double> widths;
+    for (const Match& m : matches) {
+        hasPeak[m.line] = true;
+        widths.push_back(widthNm(problem, map, m));
+    }
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2),
+                     widths.end());
+    const double median = widths.empty() ? 0 : widths[widths.size() / 2];
+    // A dip on the steep flank of a spectrum can seem to reach far; its reach for blends is capped.
+    const double widest = problem.lamp.Kind == LineKind::Emission ? 1e300 : kBroadPeak * median;
     for (Match& m : matches) {
         m.fit = problem.lamp.Lines[m.line].Fit;
         const double centre = map(problem.peaks[m.peak].Step);
-        const double width = widthNm(problem, map, m);
+        const double width = std::min(widthNm(problem, map, m), widest);
         for (size_t o = 0; o < problem.lamp.Lines.size(); ++o)
             if (o != m.line && !hasPeak[o] &&
                 std::fabs(problem.lamp.Lines[o].Wavelength - centre) < kBlendWidths * width)
                 m.fit = false;
-        if (m.fit)
-            widths.push_back(width);
-    }
-    if (widths.size() >= 3) {
-        std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2),
-                         widths.end());
-        const double median = widths[widths.size() / 2];
-        for (Match& m : matches)
-            if (m.fit && widthNm(problem, map, m) > kBroadPeak * median)
-                m.fit = false;
+        // Dips differ in width by nature (calcium's H and K are broad); only lamps' lines share one.
+        if (problem.lamp.Kind == LineKind::Emission && width > kBroadPeak * median)
+            m.fit = false;
     }
 }
 
+// The scale through the fitted matches, or through all of them with lines that only mark the pattern
+// counting less.
 StepMap fitMatches(const Problem& problem, const std::vector<Match>& matches, bool fittedOnly, int maxDegree)
 {
-    std::vector<double> steps, wavelengths;
+    std::vector<double> steps, wavelengths, weights;
     for (const Match& m : matches)
         if (m.fit || !fittedOnly) {
             steps.push_back(problem.peaks[m.peak].Step);
             wavelengths.push_back(problem.lamp.Lines[m.line].Wavelength);
+            weights.push_back(problem.lamp.Lines[m.line].Fit ? 1 : kPatternWeight);
         }
-    return fitStepMap(steps, wavelengths, std::min(static_cast<int>(steps.size()) - 1, maxDegree));
+    return fitStepMap(steps, wavelengths, std::min(static_cast<int>(steps.size()) - 1, maxDegree), weights);
 }
 
 size_t fittedCount(const std::vector<Match>& matches)
@@ -291,6 +307,100 @@ void dropOutlier(const Problem& problem, std::vector<Match>& matches)
         matches[fitted[worst]].fit = false;
 }
 
+// Lines closer together than this fraction of their span pin one place of the scale, not its shape: a fit
+// of higher degree through them would swing between the places.
+constexpr double kCluster = 0.05;
+
+// One less than the number of places the (fitted) lines pin down, at most 3.
+int supportedDegree(const Problem& problem, const std::vector<Match>& matches, bool fittedOnly = true)
+{
+    std::vector<double> steps;
+    for (const Match& m : matches)
+        if (m.fit || !fittedOnly)
+            steps.push_back(problem.peaks[m.peak].Step);
+    std::sort(steps.begin(), steps.end());
+    int places = steps.empty() ? 0 : 1;
+    for (size_t i = 1; i < steps.size(); ++i)
+        if (steps[i] - steps[i - 1] > kCluster * (steps.back() - steps.front()))
+            ++places;
+    return std::clamp(places - 1, 1, 3);
+}
+
+// The step at which the scale reaches a wavelength, NaN beyond the line.
+double stepOf(const Problem& problem, const StepMap& map, double wavelength)
+{
+    double low = 0, high = problem.steps;
+    const bool rising = map(high) > map(low);
+    if ((wavelength - map(low)) * (wavelength - map(high)) > 0)
+        return std::nan("");
+    for (int i = 0; i < 60; ++i) {
+        const double middle = (low + high) / 2;
+        ((map(middle) < wavelength) == rising ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+// How many places of the list's lines the scale puts on the line, lines closer than kBlendApart counting
+// once; for dips only where the curve is bright enough to show them.
+size_t expectedPlaces(const Problem& problem, const StepMap& map)
+{
+    const double brightest = *std::max_element(problem.curve.begin(), problem.curve.end());
+    size_t places = 0;
+    double previous = -1e300;
+    for (const KnownLine& line : problem.lamp.Lines) {
+        const double step = stepOf(problem, map, line.Wavelength);
+        if (std::isnan(step))
+            continue;
+        const double value = problem.curve[static_cast<size_t>(std::lround(step))];
+        if (problem.lamp.Kind == LineKind::Absorption && !(value >= kVisibleContinuum * brightest))
+            continue;
+        if (line.Wavelength - previous >= kBlendApart)
+            ++places;
+        previous = line.Wavelength;
+    }
+    return places;
+}
+
+// Whether the lines recognised make the lamp's pattern beyond chance: more precise lines than the fit through
+// them needs, half the list's lines within the scale's range, half the strongest peaks explained, lines of
+// one width (a lamp's sharp lines all take the instrument's width), and small residuals.
+bool convincing(const Problem& problem, const std::vector<Match>& matches)
+{
+    const size_t fitted = fittedCount(matches);
+    const int degree = supportedDegree(problem, matches);
+    const StepMap map = fitMatches(problem, matches, true, degree);
+    const size_t precise = static_cast<size_t>(std::count_if(
+        matches.begin(), matches.end(), [&](const Match& m) { return problem.lamp.Lines[m.line].Fit; }));
+    const size_t expected = expectedPlaces(problem, map);
+    std::vector<size_t> strongest(problem.peaks.size());
+    std::iota(strongest.begin(), strongest.end(), 0);
+    std::sort(strongest.begin(), strongest.end(),
+              [&](size_t a, size_t b) { return problem.peaks[a].Prominence > problem.peaks[b].Prominence; });
+    strongest.resize(std::min<size_t>(strongest.size(), kStrongestChecked));
+    const size_t explained =
+        static_cast<size_t>(std::count_if(strongest.begin(), strongest.end(), [&](size_t p) {
+            return std::any_of(matches.begin(), matches.end(), [&](const Match& m) { return m.peak == p; });
+        }));
+
+    double squares = 0;
+    for (const Match& m : matches)
+        if (m.fit) {
+            const double miss = map(problem.peaks[m.peak].Step) - problem.lamp.Lines[m.line].Wavelength;
+            squares += miss * miss;
+        }
+    const double rms = std::sqrt(squares / static_cast<double>(fitted));
+    double narrowest = 1e300, broadest = 0;
+    for (const Match& m : matches)
+        if (m.fit) {
+            narrowest = std::min(narrowest, widthNm(problem, map, m));
+            broadest = std::max(broadest, widthNm(problem, map, m));
+        }
+    const bool oneWidth = problem.lamp.Kind == LineKind::Absorption || broadest <= kWidthSpread * narrowest;
+    return precise >= static_cast<size_t>(degree) + 2 &&
+           matches.size() >= kCoverage * static_cast<double>(expected) && 2 * explained >= strongest.size() &&
+           rms <= kLargestRms && oneWidth;
+}
+
 [[noreturn]] void notRecognised(const LineList& lamp)
 {
     throw UserError(
@@ -309,7 +419,7 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
     peakOptions.EncodedFullScale = options.EncodedFullScale;
     const std::vector<Peak> peaks = FindPeaks(
         curve, [](double step) { return step; }, peakOptions);
-    const Problem problem{peaks, lamp, static_cast<double>(line.StepCount), options, line.LS, line.LE};
+    const Problem problem{curve, peaks, lamp, static_cast<double>(line.StepCount), options, line.LS, line.LE};
     if (peaks.size() < 3 || lamp.Lines.size() < 3)
         notRecognised(lamp);
 
@@ -317,17 +427,17 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
     if (map.c.empty())
         notRecognised(lamp);
     std::vector<Match> matches;
+    // Pattern lines and blends sit within a nanometre or so of their places: good enough to follow the scale
+    // while the tolerance tightens; only the final fit keeps to the precise lines.
     for (double tolerance : kRefineTolerances) {
         matches = assign(problem, map, tolerance);
-        chooseFitted(problem, map, matches);
-        const size_t fitted = fittedCount(matches);
-        if (fitted >= 3)
-            map = fitMatches(problem, matches, true, 3);
-        else if (matches.size() >= 3)
-            map = fitMatches(problem, matches, false, 2);
+        if (matches.size() >= 3)
+            map = fitMatches(problem, matches, false, supportedDegree(problem, matches, false));
     }
+    chooseFitted(problem, map, matches);
     dropOutlier(problem, matches);
-    if (matches.size() < kLeastRecognised || fittedCount(matches) < kLeastFitted)
+    if (matches.size() < kLeastRecognised || fittedCount(matches) < kLeastFitted ||
+        !convincing(problem, matches))
         notRecognised(lamp);
 
     std::vector<CalibrationPoint> points;
@@ -337,7 +447,7 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
             points.push_back({point.X, point.Y, lamp.Lines[m.line].Wavelength});
         }
     AutoCalibrationResult result;
-    result.Fit = FitCalibration(points, line);
+    result.Fit = FitCalibration(points, line, supportedDegree(problem, matches));
     const StepWavelength wavelength = CalibratedStepWavelength(result.Fit, line);
     for (const Match& m : matches) {
         IdentifiedLine identified{lamp.Lines[m.line], problem.peaks[m.peak], m.fit};

@@ -173,7 +173,8 @@ double CalibratedWavelength(const Calibration& calibration, double x, double y)
     return static_cast<double>(polynomial(calibration.Coefficients, t));
 }
 
-Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line)
+Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
+                           int maxDegree)
 {
     checkLine(line);
     Calibration calibration;
@@ -193,7 +194,8 @@ Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TM
     const auto [low, high] = std::minmax_element(u.begin(), u.end());
     calibration.Center = (*low + *high) / 2;
     calibration.Scale = (*high - *low) / 2;
-    const size_t columns = std::min<size_t>(points.size(), 4);
+    const size_t columns =
+        std::min<size_t>(points.size(), static_cast<size_t>(std::clamp(maxDegree, 1, 3)) + 1);
     Matrix a(points.size(), std::vector<long double>(columns));
     std::vector<long double> b(points.size());
     for (size_t i = 0; i < points.size(); ++i) {

@@ -42,8 +42,10 @@ double CalibratedWavelength(const Calibration& calibration, double x, double y);
 // Fits a scale through the points on the axis of `line` (origin its start point). Throws UserError (German)
 // for fewer than two points, a point or wavelength that is not a number, a line without length, two points
 // at one position along the line, two different wavelengths at one point, one wavelength at two points, and
-// a fit that does not rise or fall steadily over the line and the points.
-Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line);
+// a fit that does not rise or fall steadily over the line and the points. The degree is min(points - 1, 3),
+// and no more than `maxDegree`.
+Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
+                           int maxDegree = 3);
 
 // The wavelength of every profile step of `line` (StepCount + 1 values, each at the point the step's
 // samples show, SampledStepPoint). Throws UserError when the line runs across the calibration's axis or the

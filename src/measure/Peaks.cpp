@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace fm {
 
 namespace {
 
 constexpr double kFwhmPerSigma = 2.3548200450309493;
+// Samples either side over which the continuum above dips is taken: wider than a broad dip.
+constexpr size_t kContinuumReach = 20;
 
 // Per sample: the lowest value between it and the nearest strictly higher sample in the direction walked
 // (or the end of the curve), itself included. One pass with a stack of falling values, each holding the
@@ -72,10 +75,15 @@ double centroidStep(const std::vector<double>& s, size_t p, double level)
 // least half its height above the base: least squares on their logarithms, each weighted by its
 // height squared, as the noise of a logarithm grows with the inverse of the value. Stopping where the curve
 // rises again keeps a neighbouring line's flank out of the fit.
-double logFitStep(const std::vector<double>& s, size_t p, double base)
+double logFitStep(const std::vector<double>& s, size_t p, size_t leftFoot, size_t rightFoot)
 {
     constexpr int kReach = 3;
-    const double top = s[p] - base;
+    const double slope =
+        rightFoot > leftFoot ? (s[rightFoot] - s[leftFoot]) / static_cast<double>(rightFoot - leftFoot) : 0;
+    const auto base = [&](size_t i) {
+        return s[leftFoot] + slope * (static_cast<double>(i) - static_cast<double>(leftFoot));
+    };
+    const double top = s[p] - base(p);
     if (!(top > 0))
         return parabolaStep(s, p);
     // Sums of w t^k (k = 0..4) and w t^k ln y (k = 0..2), t relative to the top sample.
@@ -83,7 +91,8 @@ double logFitStep(const std::vector<double>& s, size_t p, double base)
     int count = 0;
     double previous = top;
     const auto take = [&](int t) {
-        const double y = s[static_cast<size_t>(static_cast<std::ptrdiff_t>(p) + t)] - base;
+        const size_t i = static_cast<size_t>(static_cast<std::ptrdiff_t>(p) + t);
+        const double y = s[i] - base(i);
         if (!(y >= 0.5 * top && y <= previous))
             return false;
         previous = y;
@@ -104,13 +113,13 @@ double logFitStep(const std::vector<double>& s, size_t p, double base)
     for (int t = -1; t >= -kReach && static_cast<int>(p) + t >= 0 && take(t); --t) {
     }
     if (count < 3)
-        return gaussianStep(s, p, base);
+        return gaussianStep(s, p, base(p));
     // Normal equations for ln y = c0 + c1 t + c2 t^2, solved by Cramer's rule.
     const double a00 = m[0], a01 = m[1], a02 = m[2], a11 = m[2], a12 = m[3], a22 = m[4];
     const double det =
         a00 * (a11 * a22 - a12 * a12) - a01 * (a01 * a22 - a12 * a02) + a02 * (a01 * a12 - a11 * a02);
     if (!(std::fabs(det) > 0))
-        return gaussianStep(s, p, base);
+        return gaussianStep(s, p, base(p));
     const double c1 =
         (a00 * (r[1] * a22 - a12 * r[2]) - r[0] * (a01 * a22 - a12 * a02) + a02 * (a01 * r[2] - r[1] * a02)) /
         det;
@@ -118,14 +127,16 @@ double logFitStep(const std::vector<double>& s, size_t p, double base)
         (a00 * (a11 * r[2] - r[1] * a12) - a01 * (a01 * r[2] - r[1] * a02) + r[0] * (a01 * a12 - a11 * a02)) /
         det;
     if (!(c2 < 0))
-        return gaussianStep(s, p, base);
+        return gaussianStep(s, p, base(p));
     return static_cast<double>(p) + std::clamp(-c1 / (2 * c2), -1.0, 1.0);
 }
 
-// Where the curve falls through `level` walking from the peak in `direction`, interpolated between samples.
-double crossing(const std::vector<double>& s, size_t p, double level, int direction)
+// Where the curve falls through `level` walking from the peak in `direction`, interpolated between samples;
+// where it clearly turns up again first (by `rise` above its lowest value so far: a neighbour's flank, a
+// sloping background), at that lowest value.
+double crossing(const std::vector<double>& s, size_t p, double level, int direction, double rise)
 {
-    size_t i = p;
+    size_t i = p, lowest = p;
     while (true) {
         const bool atEnd = direction < 0 ? i == 0 : i + 1 == s.size();
         if (atEnd)
@@ -135,7 +146,11 @@ double crossing(const std::vector<double>& s, size_t p, double level, int direct
             const double fraction = (s[i] - level) / (s[i] - s[next]);
             return static_cast<double>(i) + direction * fraction;
         }
+        if (s[next] > s[lowest] + rise)
+            return static_cast<double>(lowest);
         i = next;
+        if (s[i] < s[lowest])
+            lowest = i;
     }
 }
 
@@ -299,6 +314,49 @@ double encode(double value, double scale)
     return scale * (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
 }
 
+// The continuum above a curve of dips: the highest value within `reach` samples either side, averaged over
+// as many.
+std::vector<double> upperEnvelope(const std::vector<double>& v, size_t reach)
+{
+    const size_t n = v.size();
+    std::vector<double> top(n);
+    std::deque<size_t> window; // indices of falling values, the highest first
+    for (size_t j = 0; j < n + reach; ++j) {
+        if (j < n) {
+            while (!window.empty() && v[window.back()] <= v[j])
+                window.pop_back();
+            window.push_back(j);
+        }
+        if (j < reach)
+            continue;
+        const size_t i = j - reach;
+        while (window.front() + reach < i)
+            window.pop_front();
+        top[i] = v[window.front()];
+    }
+    std::vector<double> sums(n + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        sums[i + 1] = sums[i] + top[i];
+    std::vector<double> envelope(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = i >= reach ? i - reach : 0, to = std::min(i + reach + 1, n);
+        envelope[i] = (sums[to] - sums[from]) / static_cast<double>(to - from);
+    }
+    return envelope;
+}
+
+// The lowest sample between the peak and `reach` (a fractional step), where the peak's flank ends.
+size_t foot(const std::vector<double>& s, size_t p, double reach)
+{
+    const double last = static_cast<double>(s.size() - 1);
+    const auto to = static_cast<size_t>(std::clamp(std::round(reach), 0.0, last));
+    size_t lowest = p;
+    for (size_t i = std::min(p, to); i <= std::max(p, to); ++i)
+        if (s[i] < s[lowest])
+            lowest = i;
+    return lowest;
+}
+
 } // namespace
 
 double WeightedCurveFullScale(float factorR, float factorG, float factorB)
@@ -334,14 +392,26 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
     const bool linearize = scale > 0;
     std::vector<double> s(n);
     for (size_t i = 0; i < n; ++i)
-        s[i] = sign * (linearize ? decode(values[i], scale) : values[i]);
-    // A value of s in the units of the curve given, signed as s.
-    const auto given = [&](double value) { return linearize ? sign * encode(sign * value, scale) : value; };
+        s[i] = linearize ? decode(values[i], scale) : values[i];
+    // Dips as fractions of the continuum, so that a dip on a steep flank of the spectrum counts by its depth.
+    std::vector<double> continuum(n, 1);
+    // The noise of the light itself; for dips it is scaled to the continuum at each dip.
+    const double noise = CurveNoise(s);
+    if (options.Dips) {
+        continuum = upperEnvelope(s, kContinuumReach);
+        for (size_t i = 0; i < n; ++i)
+            s[i] = continuum[i] > 0 ? -s[i] / continuum[i] : 0;
+    }
+    // A value of s at a sample in the units of the curve given, signed as s.
+    const auto given = [&](double value, size_t i) {
+        const double plain = sign * value * continuum[i];
+        return sign * (linearize ? encode(plain, scale) : plain);
+    };
     const auto [lowest, highest] = std::minmax_element(s.begin(), s.end());
     const double range = *highest - *lowest;
     if (!(range > 0)) // flat, or not a number somewhere
         return peaks;
-    const double threshold = std::max(options.NoiseFactor * CurveNoise(s), options.RelativeFloor * range);
+    const double floor = options.RelativeFloor * range;
 
     std::vector<double> leftBase(n), rightBase(n);
     basesAlong<std::ptrdiff_t>(s, 0, static_cast<std::ptrdiff_t>(n), 1, leftBase);
@@ -364,10 +434,13 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
         i = last;
         const double base = std::max(leftBase[p], rightBase[p]);
         const double prominence = s[p] - base;
+        const double threshold = std::max(options.NoiseFactor * noise / continuum[p], floor);
         if (!(prominence >= threshold) || prominence <= 0)
             continue;
 
         const double halfLevel = s[p] - prominence / 2;
+        const double left = crossing(s, p, halfLevel, -1, 0.1 * prominence);
+        const double right = crossing(s, p, halfLevel, 1, 0.1 * prominence);
         double step = static_cast<double>(p);
         switch (options.Method) {
         case SubpixelMethod::WholeSample:
@@ -382,11 +455,10 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
             step = centroidStep(s, p, halfLevel);
             break;
         case SubpixelMethod::LogFit:
-            step = logFitStep(s, p, base);
+            step = logFitStep(s, p, foot(s, p, left - 1.5 * (right - left)),
+                              foot(s, p, right + 1.5 * (right - left)));
             break;
         }
-        const double left = crossing(s, p, halfLevel, -1);
-        const double right = crossing(s, p, halfLevel, 1);
         candidates.push_back({p, base, step, std::max((right - left) / kFwhmPerSigma, 0.5)});
 
         // The top of the parabola through the three highest samples, in the curve's own units.
@@ -394,7 +466,7 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
         const double top = b - 0.25 * (a - c) * vertexOffset(a, b, c);
         Peak peak;
         peak.Height = sign * top;
-        peak.Prominence = top - given(base);
+        peak.Prominence = top - given(base, p);
         peak.Width = std::fabs(wavelength(right) - wavelength(left));
         peak.Sample = p;
         peaks.push_back(peak);

@@ -20,7 +20,7 @@ enum class SubpixelMethod {
 using StepWavelength = std::function<double(double step)>;
 
 struct PeakOptions {
-    bool Dips = false; // find minima instead of maxima
+    bool Dips = false; // find minima instead of maxima, as fractions of the curve's upper envelope
     SubpixelMethod Method = SubpixelMethod::LogFit;
     // A peak counts when its prominence reaches both NoiseFactor times the noise of the curve and
     // RelativeFloor times the curve's range (the floor keeps a noise-free curve's ripples out).
