@@ -9,6 +9,10 @@ namespace fm {
 namespace {
 
 constexpr double kFwhmPerSigma = 2.3548200450309493;
+// A joint fit of overlapping peaks counts when its residuals stay below this fraction of the lowest peak.
+constexpr double kDeblendMisfit = 0.01;
+// Samples either side within which a peak's prominence is taken: a few widths of a broad line.
+constexpr size_t kProminenceReach = 25;
 // Samples either side over which the continuum above dips is taken: wider than a broad dip.
 constexpr size_t kContinuumReach = 20;
 
@@ -33,6 +37,22 @@ void basesAlong(const std::vector<double>& s, Index first, Index stop, int direc
         base[static_cast<size_t>(i)] = lowest;
         stack.push_back({s[static_cast<size_t>(i)], lowest});
     }
+}
+
+// The same within kProminenceReach samples of a peak: its prominence over its own surroundings, which decides
+// whether it stands out of the noise (over a long wander of the background, noise alone builds prominence).
+double baseToward(const std::vector<double>& s, size_t p, int direction)
+{
+    double lowest = s[p];
+    for (size_t k = 1; k <= kProminenceReach; ++k) {
+        if (direction < 0 ? k > p : p + k >= s.size())
+            break;
+        const double value = s[direction < 0 ? p - k : p + k];
+        if (value > s[p])
+            break;
+        lowest = std::min(lowest, value);
+    }
+    return lowest;
 }
 
 // Offset of the vertex of the parabola through (-1, a), (0, b), (1, c) from the middle sample.
@@ -189,6 +209,25 @@ struct Candidate {
     bool fitted = false;      // step and sigma from a fit of overlapping peaks
 };
 
+// Whether two neighbouring peaks overlap enough to pull each other's positions beyond what the log fit's
+// stop at the saddle keeps out: the lowest point between them stands above the background beside them by a
+// quarter of the lower one's height (equal Gaussians about four sigma apart). Less overlap is better left
+// to the log fit: a shoulder the sum of Gaussians does not model would pull the joint fit instead.
+bool overlap(const std::vector<double>& s, const Candidate& a, const Candidate& b)
+{
+    const size_t apart = b.sample - a.sample;
+    const size_t from = a.sample >= 2 * apart ? a.sample - 2 * apart : 0;
+    const size_t to = std::min(b.sample + 2 * apart, s.size() - 1);
+    const double outside = std::min(*std::min_element(s.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      s.begin() + static_cast<std::ptrdiff_t>(a.sample)),
+                                    *std::min_element(s.begin() + static_cast<std::ptrdiff_t>(b.sample),
+                                                      s.begin() + static_cast<std::ptrdiff_t>(to) + 1));
+    const double saddle = *std::min_element(s.begin() + static_cast<std::ptrdiff_t>(a.sample),
+                                            s.begin() + static_cast<std::ptrdiff_t>(b.sample) + 1);
+    const double lower = std::min(s[a.sample], s[b.sample]) - outside;
+    return saddle - outside > 0.4 * lower;
+}
+
 // Overlapping peaks pull each other's sub-sample positions towards themselves. Fits a sum of Gaussians on a
 // straight background to the samples of a group of overlapping peaks (Levenberg-Marquardt) and takes their
 // centres, unless the fit strays from the first estimates.
@@ -218,7 +257,15 @@ void deblend(const std::vector<double>& s, std::vector<Candidate>& group)
     std::vector<double> x(m);
     const double slope0 = (s[to] - s[from]) / static_cast<double>(to - from);
     const auto background = [&](double t) { return s[from] + slope0 * (t - static_cast<double>(from)); };
+    // Half-prominence widths of overlapping peaks are unreliable; no peak starts wider than its spacing
+    // allows.
     for (size_t j = 0; j < k; ++j) {
+        double spacing = 1e300;
+        if (j > 0)
+            spacing = group[j].step - group[j - 1].step;
+        if (j + 1 < k)
+            spacing = std::min(spacing, group[j + 1].step - group[j].step);
+        group[j].sigma = std::max(std::min(group[j].sigma, spacing / 2.5), 0.5);
         x[3 * j] = s[group[j].sample] - background(static_cast<double>(group[j].sample));
         x[3 * j + 1] = group[j].step;
         x[3 * j + 2] = group[j].sigma;
@@ -289,6 +336,13 @@ void deblend(const std::vector<double>& s, std::vector<Candidate>& group)
                 break;
         }
     }
+    // A group the sum does not describe (a shoulder of a third line, a band that is no Gaussian) keeps the
+    // single estimates.
+    double lowest = 1e300;
+    for (size_t j = 0; j < k; ++j)
+        lowest = std::min(lowest, x[3 * j]);
+    if (!(std::sqrt(cost / static_cast<double>(count)) <= kDeblendMisfit * lowest))
+        return;
     for (size_t j = 0; j < k; ++j) {
         const double height = x[3 * j], centre = x[3 * j + 1], sigma = x[3 * j + 2];
         if (!(height > 0 && std::fabs(centre - group[j].step) <= 1 && sigma <= 3 * group[j].sigma + 1))
@@ -434,8 +488,9 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
         i = last;
         const double base = std::max(leftBase[p], rightBase[p]);
         const double prominence = s[p] - base;
+        const double localProminence = s[p] - std::max(baseToward(s, p, -1), baseToward(s, p, 1));
         const double threshold = std::max(options.NoiseFactor * noise / continuum[p], floor);
-        if (!(prominence >= threshold) || prominence <= 0)
+        if (!(localProminence >= threshold) || prominence <= 0)
             continue;
 
         const double halfLevel = s[p] - prominence / 2;
@@ -454,10 +509,14 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
         case SubpixelMethod::Centroid:
             step = centroidStep(s, p, halfLevel);
             break;
-        case SubpixelMethod::LogFit:
-            step = logFitStep(s, p, foot(s, p, left - 1.5 * (right - left)),
-                              foot(s, p, right + 1.5 * (right - left)));
+        case SubpixelMethod::LogFit: {
+            // The flank ends where the curve first turns up; the baseline runs through the lowest points up
+            // to one and a half such widths beyond.
+            const double near = crossing(s, p, halfLevel, -1, 0), far = crossing(s, p, halfLevel, 1, 0);
+            step =
+                logFitStep(s, p, foot(s, p, near - 1.5 * (far - near)), foot(s, p, far + 1.5 * (far - near)));
             break;
+        }
         }
         candidates.push_back({p, base, step, std::max((right - left) / kFwhmPerSigma, 0.5)});
 
@@ -472,13 +531,11 @@ std::vector<Peak> FindPeaks(const std::vector<double>& values, const StepWavelen
         peaks.push_back(peak);
     }
 
-    // Groups of neighbours closer than 1.5 times their mean width (at most four) are fitted together.
+    // Neighbours that overlap (at most four in a row) are fitted together.
     if (options.Method == SubpixelMethod::LogFit)
         for (size_t first = 0; first < candidates.size();) {
             size_t last = first;
-            while (last + 1 < candidates.size() &&
-                   candidates[last + 1].step - candidates[last].step <
-                       1.5 * kFwhmPerSigma * 0.5 * (candidates[last].sigma + candidates[last + 1].sigma))
+            while (last + 1 < candidates.size() && overlap(s, candidates[last], candidates[last + 1]))
                 ++last;
             if (last > first && last - first < 4) {
                 std::vector<Candidate> group(candidates.begin() + static_cast<std::ptrdiff_t>(first),

@@ -22,8 +22,9 @@ using StepWavelength = std::function<double(double step)>;
 struct PeakOptions {
     bool Dips = false; // find minima instead of maxima, as fractions of the curve's upper envelope
     SubpixelMethod Method = SubpixelMethod::LogFit;
-    // A peak counts when its prominence reaches both NoiseFactor times the noise of the curve and
-    // RelativeFloor times the curve's range (the floor keeps a noise-free curve's ripples out).
+    // A peak counts when its prominence over the 25 samples either side reaches both NoiseFactor times the
+    // noise of the curve and RelativeFloor times the curve's range (the floor keeps a noise-free curve's
+    // ripples out).
     double NoiseFactor = 6;
     double RelativeFloor = 0.01;
     // When above 0, the values are sRGB-encoded with this full scale (255 times the sum of the colour weights
