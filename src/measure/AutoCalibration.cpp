@@ -30,7 +30,7 @@ constexpr size_t kLeastRecognised = 4;
 constexpr double kPatternWeight = 0.1;
 // See convincing().
 constexpr double kCoverage = 0.5;
-constexpr double kConfirming = 0.7; // nm
+constexpr double kConfirming = 0.6; // nm
 constexpr double kWidthSpread = 2.5;
 constexpr double kBlendApart = 2.5;        // nm
 constexpr double kVisibleContinuum = 0.25; // of the curve's brightest value
@@ -362,18 +362,21 @@ size_t expectedPlaces(const Problem& problem, const StepMap& map)
     return places;
 }
 
-// Whether the lines recognised make the lamp's pattern beyond chance: more lines at their places than the
-// fit through them needs, half the list's lines within the scale's range, half the strongest peaks explained, lines of
-// one width (a lamp's sharp lines all take the instrument's width), and small residuals.
+// Whether the lines recognised make the lamp's pattern beyond chance: fitted lines at three places at least,
+// more lines at their places than the fit through them needs, half the list's lines within the scale's range,
+// half the strongest peaks explained, lines of one width (a lamp's sharp lines all take the instrument's
+// width), and small residuals.
 bool convincing(const Problem& problem, const std::vector<Match>& matches)
 {
     const size_t fitted = fittedCount(matches);
     const int degree = supportedDegree(problem, matches);
     const StepMap map = fitMatches(problem, matches, true, degree);
     // Lines that the final scale puts where they were recognised (blends fall beside it).
-    const size_t confirming = static_cast<size_t>(std::count_if(matches.begin(), matches.end(), [&](const Match& m) {
-        return std::fabs(map(problem.peaks[m.peak].Step) - problem.lamp.Lines[m.line].Wavelength) <= kConfirming;
-    }));
+    const size_t confirming =
+        static_cast<size_t>(std::count_if(matches.begin(), matches.end(), [&](const Match& m) {
+            return std::fabs(map(problem.peaks[m.peak].Step) - problem.lamp.Lines[m.line].Wavelength) <=
+                   kConfirming;
+        }));
     const size_t expected = expectedPlaces(problem, map);
     std::vector<size_t> strongest(problem.peaks.size());
     std::iota(strongest.begin(), strongest.end(), 0);
@@ -399,7 +402,7 @@ bool convincing(const Problem& problem, const std::vector<Match>& matches)
             broadest = std::max(broadest, widthNm(problem, map, m));
         }
     const bool oneWidth = problem.lamp.Kind == LineKind::Absorption || broadest <= kWidthSpread * narrowest;
-    return confirming >= static_cast<size_t>(degree) + 2 &&
+    return degree >= 2 && confirming >= static_cast<size_t>(degree) + 2 &&
            matches.size() >= kCoverage * static_cast<double>(expected) && 2 * explained >= strongest.size() &&
            rms <= kLargestRms && oneWidth;
 }

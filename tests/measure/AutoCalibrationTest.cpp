@@ -1,6 +1,6 @@
+#include "measure/AutoCalibration.h"
 #include "LampPhotoRenderer.h"
 #include "common/MeasureFixtures.h"
-#include "measure/AutoCalibration.h"
 #include "measure/Profile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <map>
+#include <string>
 
 using namespace fmtest;
 
@@ -19,18 +21,48 @@ struct Photo {
     std::vector<double> curve;
 };
 
-// A lamp photographed with a 1000 lines/mm grating; the line drawn along the band from about 380 to 720 nm.
-Photo photograph(const LampSpectrum& lamp, double focal, double tilt, bool jpeg, uint64_t seed)
+enum class Lamp { Fluorescent, WeakMercuryFluorescent, Mercury, Sun, Comb };
+
+LampSpectrum spectrum(Lamp lamp)
 {
+    switch (lamp) {
+    case Lamp::Fluorescent:
+        return FluorescentLamp();
+    case Lamp::WeakMercuryFluorescent: {
+        // Mercury's 546 nm line faint beside terbium's: the terbium peak must not pass for it.
+        LampSpectrum weak = FluorescentLamp();
+        for (SpectralFeature& feature : weak.Features)
+            if (feature.Wavelength == 546.074)
+                feature.Strength = 0.5;
+        return weak;
+    }
+    case Lamp::Mercury:
+        return MercuryLamp();
+    case Lamp::Sun:
+        return Sunlight();
+    case Lamp::Comb:
+        return LineComb(400, 700, 7.3);
+    }
+    return {};
+}
+
+// A lamp photographed through a 1000 lines/mm grating, the line drawn along the band from about 380 to
+// 770 nm with the true end wavelengths; rendered once per setup.
+const Photo& photograph(Lamp lamp, double focal, double tilt, bool jpeg)
+{
+    static std::map<std::tuple<Lamp, double, double, bool>, Photo> photos;
+    const auto key = std::make_tuple(lamp, focal, tilt, jpeg);
+    if (const auto found = photos.find(key); found != photos.end())
+        return found->second;
     SpectrographSetup optics;
     optics.FocalPixels = focal;
     optics.TiltDegrees = tilt;
     optics.LastWavelength = 780;
     CameraSetup camera;
     camera.Jpeg = jpeg;
-    camera.Seed = seed;
+    camera.Seed = 7;
     Photo photo{LampPhotoRenderer(optics), {}, {}};
-    const fm::Bitmap32 bitmap = photo.renderer.Render(lamp, camera);
+    const fm::Bitmap32 bitmap = photo.renderer.Render(spectrum(lamp), camera);
     double x0, y0, x1, y1;
     photo.renderer.PointOf(380, x0, y0);
     photo.renderer.PointOf(770, x1, y1);
@@ -41,15 +73,30 @@ Photo photograph(const LampSpectrum& lamp, double focal, double tilt, bool jpeg,
     fm::ComputeProfile(bitmap, photo.line, false, {}, profile);
     for (const fm::SeriesPoint& point : profile.All.Points())
         photo.curve.push_back(point.y);
-    return photo;
+    return photos.emplace(key, std::move(photo)).first->second;
+}
+
+fm::AutoCalibrationResult calibrate(const Photo& photo, const std::string& key, bool guess,
+                                    double guessFirst = 0, double guessLast = 0)
+{
+    fm::TMeasureParams guessed = photo.line;
+    guessed.LS += static_cast<float>(guessFirst);
+    guessed.LE += static_cast<float>(guessLast);
+    fm::AutoCalibrationOptions options;
+    options.UseGuess = guess;
+    options.EncodedFullScale = 255;
+    return fm::AutoCalibrate(photo.curve, guessed, *fm::FindLineList(key), options);
 }
 
 struct AutoCase {
-    const char* lamp;
+    const char* key;
+    Lamp lamp;
     double focal, tilt;
     bool jpeg;
     bool guess;
     double guessFirst, guessLast;
+    std::vector<double> mustUse, mustNotUse;
+    double rms; // nm, most the scale may miss the truth by across the lines fitted on
 };
 
 class AutoCalibration : public testing::TestWithParam<AutoCase> {};
@@ -57,87 +104,149 @@ class AutoCalibration : public testing::TestWithParam<AutoCase> {};
 TEST_P(AutoCalibration, RecognisesTheLampAndFitsOnItsPreciseLines)
 {
     const AutoCase& c = GetParam();
-    const std::string key = c.lamp;
-    const LampSpectrum spectrum = key == "cfl" ? FluorescentLamp() : key == "hg" ? MercuryLamp() : Sunlight();
-    Photo photo = photograph(spectrum, c.focal, c.tilt, c.jpeg, 7);
-    fm::TMeasureParams guessed = photo.line;
-    guessed.LS += static_cast<float>(c.guessFirst);
-    guessed.LE += static_cast<float>(c.guessLast);
-    fm::AutoCalibrationOptions options;
-    options.UseGuess = c.guess;
-    options.EncodedFullScale = 255;
-    const fm::AutoCalibrationResult result =
-        fm::AutoCalibrate(photo.curve, guessed, *fm::FindLineList(key), options);
+    const Photo& photo = photograph(c.lamp, c.focal, c.tilt, c.jpeg);
+    const fm::AutoCalibrationResult result = calibrate(photo, c.key, c.guess, c.guessFirst, c.guessLast);
 
     double low = 1e9, high = 0;
     for (const fm::IdentifiedLine& identified : result.Lines) {
         const fm::PicturePoint point = fm::SampledStepPoint(photo.line, identified.Found.Step);
         const double truth = photo.renderer.WavelengthAt(point.X, point.Y);
-        std::cout << identified.Line.Wavelength << (identified.Used ? "*" : "") << " at " << truth << " w "
-                  << identified.Found.Width << "\n";
-        EXPECT_NEAR(truth, identified.Line.Wavelength, identified.Used ? 0.3 : 1.0) << identified.Line.Name;
+        // Fitted lines lie where the list says; others are pattern lines and blends, near their places.
+        EXPECT_NEAR(truth, identified.Line.Wavelength, identified.Used ? 0.3 : 1.2)
+            << identified.Line.Wavelength;
+        EXPECT_NEAR(identified.Found.Wavelength, truth, identified.Used ? 0.3 : 1.2)
+            << identified.Line.Wavelength;
         if (identified.Used) {
             low = std::min(low, identified.Line.Wavelength);
             high = std::max(high, identified.Line.Wavelength);
         }
     }
+    const auto used = [&](double wavelength) {
+        return std::any_of(result.Lines.begin(), result.Lines.end(),
+                           [&](const fm::IdentifiedLine& identified) {
+                               return identified.Line.Wavelength == wavelength && identified.Used;
+                           });
+    };
+    for (double wavelength : c.mustUse)
+        EXPECT_TRUE(used(wavelength)) << wavelength;
+    for (double wavelength : c.mustNotUse)
+        EXPECT_FALSE(used(wavelength)) << wavelength;
+    EXPECT_EQ(static_cast<size_t>(std::count_if(result.Lines.begin(), result.Lines.end(),
+                                                [](const fm::IdentifiedLine& line) { return line.Used; })),
+              result.Fit.Points.size());
+
     // The scale against the truth along the band, across the lines fitted on.
-    double squares = 0, worst = 0;
+    double squares = 0;
     int count = 0;
     for (double wavelength = low; wavelength <= high; wavelength += 1, ++count) {
         double x, y;
         photo.renderer.PointOf(wavelength, x, y);
         const double error = fm::CalibratedWavelength(result.Fit, x, y) - wavelength;
         squares += error * error;
-        worst = std::max(worst, std::fabs(error));
     }
-    std::cout << key << " span " << low << ".." << high << " rms " << std::sqrt(squares / count) << " worst "
-              << worst << " degree " << result.Fit.Degree() << "\n";
+    const double rms = std::sqrt(squares / count);
+    std::cout << c.key << ": scale off by " << rms << " nm RMS from " << low << " to " << high
+              << " nm, degree " << result.Fit.Degree() << "\n";
+    EXPECT_LE(rms, c.rms);
+}
+
+// Sunlight offers few precise lines where a camera sees (calcium's H and K close together, hydrogen's F and
+// C): a quadratic, off by about half a nanometre.
+INSTANTIATE_TEST_SUITE_P(
+    Lamps, AutoCalibration,
+    testing::Values(
+        AutoCase{"cfl",
+                 Lamp::Fluorescent,
+                 1700,
+                 0,
+                 false,
+                 true,
+                 15,
+                 -15,
+                 {404.656, 435.833, 546.074, 611.6},
+                 {},
+                 0.1},
+        AutoCase{"cfl",
+                 Lamp::Fluorescent,
+                 1300,
+                 2,
+                 true,
+                 true,
+                 -15,
+                 12,
+                 {404.656, 435.833, 546.074, 611.6},
+                 {576.96, 579.066},
+                 0.15}, // 1.5 px/nm: the yellow pair merges
+        AutoCase{"cfl",
+                 Lamp::Fluorescent,
+                 1700,
+                 0,
+                 false,
+                 false,
+                 0,
+                 0,
+                 {404.656, 435.833, 546.074, 611.6},
+                 {},
+                 0.1},
+        AutoCase{"cfl", Lamp::Fluorescent, 1300, 2, true, false, 0, 0, {404.656, 611.6}, {579.066}, 0.15},
+        AutoCase{
+            "cfl", Lamp::WeakMercuryFluorescent, 1700, 0, false, true, -10, 10, {404.656, 611.6}, {}, 0.1},
+        AutoCase{"hg",
+                 Lamp::Mercury,
+                 1700,
+                 0,
+                 false,
+                 true,
+                 -12,
+                 15,
+                 {404.656, 435.833, 546.074, 576.96, 579.066},
+                 {},
+                 0.05},
+        AutoCase{"hg", Lamp::Mercury, 1300, 2, true, false, 0, 0, {404.656, 435.833, 546.074}, {}, 0.05},
+        AutoCase{"sun", Lamp::Sun, 1700, 0, false, true, 15, 15, {486.134, 656.281}, {588.995, 589.592}, 0.7},
+        AutoCase{"sun", Lamp::Sun, 1300, 2, true, true, -15, -10, {486.134, 656.281}, {}, 0.7},
+        AutoCase{"sun", Lamp::Sun, 1700, 0, true, false, 0, 0, {486.134, 656.281}, {}, 0.7}));
+
+struct WrongCase {
+    const char* key;
+    Lamp lamp;
+    bool guess;
+};
+
+class AutoCalibrationRefuses : public testing::TestWithParam<WrongCase> {};
+
+TEST_P(AutoCalibrationRefuses, ALampWhoseLinesAreNotInThePhoto)
+{
+    const WrongCase& c = GetParam();
+    const Photo& photo = photograph(c.lamp, 1700, 0, false);
+    const std::string message = ThrownMessage([&] { calibrate(photo, c.key, c.guess); });
+    EXPECT_NE(
+        message.find("„" + fm::FindLineList(c.key)->DisplayName + "“ sind im Spektrum nicht zu erkennen"),
+        std::string::npos)
+        << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lamps, AutoCalibration,
-    testing::Values(AutoCase{"cfl", 1700, 0, false, true, 15, -15}, AutoCase{"cfl", 1300, 2, true, true, -15, 12},
-                    AutoCase{"cfl", 1700, 0, false, false, 0, 0}, AutoCase{"cfl", 1300, 2, true, false, 0, 0},
-                    AutoCase{"hg", 1700, 0, false, true, -12, 15}, AutoCase{"hg", 1300, 2, true, false, 0, 0},
-                    AutoCase{"sun", 1700, 0, false, true, 15, 15}, AutoCase{"sun", 1300, 2, true, true, -15, -10},
-                    AutoCase{"sun", 1700, 0, true, false, 0, 0}));
+    Lamps, AutoCalibrationRefuses,
+    testing::Values(WrongCase{"hg", Lamp::Comb, true}, WrongCase{"hg", Lamp::Comb, false},
+                    WrongCase{"hg", Lamp::Sun, false}, WrongCase{"cfl", Lamp::Comb, true},
+                    WrongCase{"cfl", Lamp::Comb, false}, WrongCase{"cfl", Lamp::Sun, true},
+                    WrongCase{"cfl", Lamp::Sun, false}, WrongCase{"sun", Lamp::Comb, false},
+                    WrongCase{"sun", Lamp::Mercury, false}, WrongCase{"sun", Lamp::Fluorescent, true},
+                    WrongCase{"ne", Lamp::Comb, false}, WrongCase{"ne", Lamp::Fluorescent, false},
+                    WrongCase{"h", Lamp::Fluorescent, false}));
+
+TEST(AutoCalibration, RefusesCurvesWithoutLines)
+{
+    const fm::TMeasureParams line = LineParams(10, 10, 610, 10, 5);
+    fm::AutoCalibrationOptions options;
+    options.EncodedFullScale = 255;
+    for (const std::vector<double>& curve :
+         {std::vector<double>{}, std::vector<double>(601, 40.0), std::vector<double>{1, 9, 1}}) {
+        const std::string message =
+            ThrownMessage([&] { fm::AutoCalibrate(curve, line, *fm::FindLineList("hg"), options); });
+        EXPECT_NE(message.find("nicht zu erkennen"), std::string::npos) << message;
+    }
+}
 
 } // namespace
-namespace {
-TEST(AutoCalibrationDebug, WrongLamps)
-{
-    for (const char* key : {"hg", "cfl", "sun", "ne", "h"})
-        for (int which = 0; which < 4; ++which) {
-            const LampSpectrum spectrum = which == 0 ? LineComb(400, 700, 7.3) : which == 1 ? FluorescentLamp() : which == 2 ? Sunlight() : MercuryLamp();
-            Photo photo = photograph(spectrum, 1700, 0, false, 3);
-            fm::AutoCalibrationOptions options;
-            options.EncodedFullScale = 255;
-            for (bool guess : {true, false}) {
-                options.UseGuess = guess;
-                try {
-                    const auto r = fm::AutoCalibrate(photo.curve, photo.line, *fm::FindLineList(key), options);
-                    const auto map = fm::CalibratedStepWavelength(r.Fit, photo.line);
-                    const double a = map(0), b = map(photo.line.StepCount);
-                    int expected = 0;
-                    const auto& list = *fm::FindLineList(key);
-                    for (const auto& l : list.Lines)
-                        if (l.Wavelength >= std::min(a, b) && l.Wavelength <= std::max(a, b))
-                            ++expected;
-                    fm::PeakOptions po;
-                    po.Dips = list.Kind == fm::LineKind::Absorption;
-                    po.EncodedFullScale = 255;
-                    auto peaks = fm::FindPeaks(photo.curve, map, po);
-                    std::sort(peaks.begin(), peaks.end(), [](auto& x, auto& y) { return x.Prominence > y.Prominence; });
-                    int explained = 0;
-                    for (size_t i = 0; i < std::min<size_t>(6, peaks.size()); ++i)
-                        for (const auto& l : list.Lines)
-                            if (std::fabs(l.Wavelength - peaks[i].Wavelength) < 1) { ++explained; break; }
-                    std::cout << key << " on " << which << " guess " << guess << ": recognised " << r.Lines.size() << " expected " << expected << " top6 explained " << explained << " rms " << r.Fit.Rms << "\n";
-                } catch (const fm::UserError& e) {
-                    std::cout << key << " on " << which << " guess " << guess << ": " << e.what() << "\n";
-                }
-            }
-        }
-}
-}
