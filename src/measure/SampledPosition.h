@@ -15,7 +15,7 @@ PicturePoint StepPoint(const TMeasureParams& line, double step);
 
 // Where the samples of a profile step effectively look. SampleAt's interpolation weights bend positions
 // between pixels (a sample a quarter of the way to the next pixel takes over a third of it), so a profile
-// sees the picture up to 0.17 pixel beyond its nominal positions, by an amount that changes with the
+// sees the picture up to 0.172 pixel beyond its nominal positions, by an amount that changes with the
 // fractions of the positions across the strip. Averaged over the strip's samples, and interpolated
 // between whole steps, this is the point whose light a step of the profile shows.
 PicturePoint SampledStepPoint(const TMeasureParams& line, double step);
