@@ -1,3 +1,6 @@
+// The calibration's accuracy against the truth of photos rendered from physics (LampPhotoRenderer): a
+// fluorescent lamp to calibrate on, and a comb of lines every 5 nm photographed with the same setup to
+// read through the calibration. The figures are printed for the README; only the goals are asserted.
 #include "LampPhotoRenderer.h"
 #include "common/MeasureFixtures.h"
 #include "measure/AutoCalibration.h"
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 using namespace fmtest;
@@ -17,6 +21,7 @@ using namespace fmtest;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kCombSpacing = 5;
 
 struct Scene {
     const char* name;
@@ -27,113 +32,25 @@ struct Scene {
     std::vector<double> picked;   // the lines a user points at
 };
 
-// The measurement line a user draws along the band from about `first` to `last` nm, at whole pixels.
-fm::TMeasureParams drawnLine(const LampPhotoRenderer& photo, double first, double last, double turn)
-{
-    double x0, y0, x1, y1;
-    photo.PointOf(first, x0, y0);
-    photo.PointOf(last, x1, y1);
-    const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-    const double c = std::cos(turn * kPi / 180), s = std::sin(turn * kPi / 180);
-    const auto turned = [&](double x, double y, double& tx, double& ty) {
-        tx = std::round(mx + (x - mx) * c - (y - my) * s);
-        ty = std::round(my + (x - mx) * s + (y - my) * c);
-    };
-    turned(x0, y0, x0, y0);
-    turned(x1, y1, x1, y1);
-    fm::TMeasureParams line = LineParams(static_cast<float>(x0), static_cast<float>(y0),
-                                         static_cast<float>(x1), static_cast<float>(y1), 31);
-    // The true wavelengths at the ends, as a user reading them off a linear scale would not know them.
-    line.LS = static_cast<float>(photo.WavelengthAt(x0, y0));
-    line.LE = static_cast<float>(photo.WavelengthAt(x1, y1));
-    return line;
-}
-
-std::vector<double> weightedCurve(const fm::Bitmap32& photo, const fm::TMeasureParams& line)
-{
-    fm::ProfileSeries profile;
-    fm::ComputeProfile(photo, line, false, {}, profile);
-    std::vector<double> values;
-    for (const fm::SeriesPoint& point : profile.All.Points())
-        values.push_back(point.y);
-    return values;
-}
-
-struct Errors {
-    double rms = 0, worst = 0;
-    int lines = 0;
-    std::string text() const
-    {
-        std::ostringstream out;
-        out << std::fixed << std::setprecision(3) << "RMS " << rms << " nm, worst " << worst << " nm ("
-            << lines << " lines)";
-        return out.str();
-    }
-};
-
-// The comb's lines from `low` to `high` nm as found on its photo and read through `wavelength`, against
-// their true wavelengths.
-Errors combErrors(const std::vector<double>& combCurve, const fm::StepWavelength& wavelength, double low,
-                  double high, double spacing, fm::SubpixelMethod method)
-{
-    fm::PeakOptions options;
-    options.Method = method;
-    options.EncodedFullScale = 255;
-    const std::vector<fm::Peak> peaks = fm::FindPeaks(combCurve, wavelength, options);
-    Errors errors;
-    double squares = 0;
-    for (double truth = std::ceil(low / spacing) * spacing; truth <= high; truth += spacing) {
-        const fm::Peak* nearest = nullptr;
-        for (const fm::Peak& peak : peaks)
-            if (!nearest || std::fabs(peak.Wavelength - truth) < std::fabs(nearest->Wavelength - truth))
-                nearest = &peak;
-        if (!nearest || std::fabs(nearest->Wavelength - truth) > spacing / 3)
-            continue; // too weak to be found at this end of the camera's range
-        const double error = nearest->Wavelength - truth;
-        squares += error * error;
-        errors.worst = std::max(errors.worst, std::fabs(error));
-        ++errors.lines;
-    }
-    errors.rms = errors.lines ? std::sqrt(squares / errors.lines) : 0;
-    return errors;
-}
-
-// Wavelength over step through a polynomial fitted to (step, wavelength) pairs at the profile's nominal
-// positions, as camera spectrometer tools do.
-fm::StepWavelength nominalFit(const std::vector<double>& steps, const std::vector<double>& wavelengths)
-{
-    const size_t m = steps.size();
-    // Newton's divided differences: exact through the points (degree m - 1).
-    std::vector<double> c = wavelengths;
-    for (size_t j = 1; j < m; ++j)
-        for (size_t i = m - 1; i >= j; --i)
-            c[i] = (c[i] - c[i - 1]) / (steps[i] - steps[i - j]);
-    return [steps, c](double step) {
-        double value = c.back();
-        for (size_t i = c.size() - 1; i-- > 0;)
-            value = value * (step - steps[i]) + c[i];
-        return value;
-    };
-}
-
-const std::vector<Scene>& setups()
+// At 1.5 px/nm the yellow mercury pair merges and snapping refuses it: that user picks europium's red line.
+const std::vector<Scene>& scenes()
 {
     static const std::vector<Scene> table = {
-        {"1000/mm, 2 px/nm, level, PNG",
+        {"1000/mm, 1.9-2.5 px/nm, level, PNG",
          {1000, 1, 0, 1700, 550, 0, 3.0},
          {0.85, 0.004, 0.002, 0.01, false, 90, 11},
          0,
          12,
          -9,
          {404.656, 435.833, 546.074, 579.066}},
-        {"1000/mm, 1.6 px/nm, tilted 3°, JPEG",
+        {"1000/mm, 1.5-1.9 px/nm, tilted 3°, JPEG",
          {1000, 1, 0, 1300, 550, 3, 3.0},
          {0.85, 0.004, 0.002, 0.01, true, 90, 12},
          0.6,
          -15,
          15,
          {404.656, 435.833, 546.074, 611.6}},
-        {"600/mm at 10°, 2.5 px/nm, tilted -5°, JPEG",
+        {"600/mm at 10°, 2.4-2.5 px/nm, tilted -5°, JPEG",
          {600, 1, 10, 4000, 550, -5, 3.5},
          {0.8, 0.004, 0.003, 0.012, true, 90, 13},
          -0.8,
@@ -151,120 +68,237 @@ const std::vector<Scene>& setups()
     return table;
 }
 
+// The measurement line a user draws along the band from about `first` to `last` nm, at whole pixels, with
+// the true wavelengths at its ends.
+fm::TMeasureParams drawnLine(const LampPhotoRenderer& photo, double first, double last, double turn)
+{
+    double x0, y0, x1, y1;
+    photo.PointOf(first, x0, y0);
+    photo.PointOf(last, x1, y1);
+    const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    const double c = std::cos(turn * kPi / 180), s = std::sin(turn * kPi / 180);
+    const auto turned = [&](double& x, double& y) {
+        const double dx = x - mx, dy = y - my;
+        x = std::round(mx + dx * c - dy * s);
+        y = std::round(my + dx * s + dy * c);
+    };
+    turned(x0, y0);
+    turned(x1, y1);
+    fm::TMeasureParams line = LineParams(static_cast<float>(x0), static_cast<float>(y0),
+                                         static_cast<float>(x1), static_cast<float>(y1), 31);
+    line.LS = static_cast<float>(photo.WavelengthAt(x0, y0));
+    line.LE = static_cast<float>(photo.WavelengthAt(x1, y1));
+    return line;
+}
+
+std::vector<double> weightedCurve(const fm::Bitmap32& photo, const fm::TMeasureParams& line)
+{
+    fm::ProfileSeries profile;
+    fm::ComputeProfile(photo, line, false, {}, profile);
+    std::vector<double> values;
+    for (const fm::SeriesPoint& point : profile.All.Points())
+        values.push_back(point.y);
+    return values;
+}
+
+fm::PeakOptions peakOptions(fm::SubpixelMethod method = fm::SubpixelMethod::LogFit)
+{
+    fm::PeakOptions options;
+    options.Method = method;
+    options.EncodedFullScale = 255;
+    return options;
+}
+
+struct Errors {
+    double rms = 0, worst = 0;
+    int lines = 0;
+    std::string text() const
+    {
+        std::ostringstream out;
+        out << std::fixed << std::setprecision(3) << "RMS " << rms << " nm, worst " << worst << " nm ("
+            << lines << " lines)";
+        return out.str();
+    }
+};
+
+// The comb's lines from `low` to `high` nm as found on its photo and read through `wavelength`, against
+// their true wavelengths.
+Errors combErrors(const std::vector<double>& comb, const fm::StepWavelength& wavelength, double low,
+                  double high, fm::SubpixelMethod method)
+{
+    const std::vector<fm::Peak> peaks = fm::FindPeaks(comb, wavelength, peakOptions(method));
+    Errors errors;
+    double squares = 0;
+    for (double truth = std::ceil(low / kCombSpacing) * kCombSpacing; truth <= high; truth += kCombSpacing) {
+        const fm::Peak* nearest = nullptr;
+        for (const fm::Peak& peak : peaks)
+            if (!nearest || std::fabs(peak.Wavelength - truth) < std::fabs(nearest->Wavelength - truth))
+                nearest = &peak;
+        if (!nearest || std::fabs(nearest->Wavelength - truth) > kCombSpacing / 3)
+            continue;
+        const double error = nearest->Wavelength - truth;
+        squares += error * error;
+        errors.worst = std::max(errors.worst, std::fabs(error));
+        ++errors.lines;
+    }
+    errors.rms = errors.lines ? std::sqrt(squares / errors.lines) : 0;
+    return errors;
+}
+
+// Wavelength over step exactly through (step, wavelength) pairs at the profile's nominal positions, as
+// camera spectrometer tools fit their scale (Newton's divided differences).
+fm::StepWavelength nominalFit(const std::vector<double>& steps, const std::vector<double>& wavelengths)
+{
+    std::vector<double> c = wavelengths;
+    for (size_t j = 1; j < c.size(); ++j)
+        for (size_t i = c.size() - 1; i >= j; --i)
+            c[i] = (c[i] - c[i - 1]) / (steps[i] - steps[i - j]);
+    return [steps, c](double step) {
+        double value = c.back();
+        for (size_t i = c.size() - 1; i-- > 0;)
+            value = value * (step - steps[i]) + c[i];
+        return value;
+    };
+}
+
+struct Photos {
+    explicit Photos(const Scene& scene)
+        : renderer(scene.optics), line(drawnLine(renderer, 390, 715, scene.lineTurn)),
+          lamp(weightedCurve(renderer.Render(FluorescentLamp(), scene.camera), line))
+    {
+        CameraSetup combCamera = scene.camera;
+        combCamera.Seed += 100;
+        comb = weightedCurve(renderer.Render(LineComb(400, 700, kCombSpacing), combCamera), line);
+    }
+    LampPhotoRenderer renderer;
+    fm::TMeasureParams line;
+    std::vector<double> lamp, comb;
+};
+
+// Each scene's photos, rendered once.
+const Photos& photosOf(size_t scene)
+{
+    static std::map<size_t, Photos> rendered;
+    if (const auto found = rendered.find(scene); found != rendered.end())
+        return found->second;
+    return rendered.emplace(scene, Photos(scenes()[scene])).first->second;
+}
+
 class CalibrationAccuracy : public testing::TestWithParam<size_t> {};
 
-// Four mercury lines picked by hand within 3 pixels, snapped to their peaks and fitted; a comb of lines
-// photographed with the same setup is then read through the calibration.
-TEST_P(CalibrationAccuracy, FourUserPointsAndAutomaticCalibrationMeetTheirGoals)
+TEST_P(CalibrationAccuracy, FourPointsAndAutomaticCalibrationMeetTheirGoals)
 {
-    const Scene& setup = setups()[GetParam()];
-    const LampPhotoRenderer renderer(setup.optics);
-    const fm::Bitmap32 lamp = renderer.Render(FluorescentLamp(), setup.camera);
-    CameraSetup combCamera = setup.camera;
-    combCamera.Seed += 100;
-    const fm::Bitmap32 comb = renderer.Render(LineComb(400, 700, 5), combCamera);
-    const fm::TMeasureParams line = drawnLine(renderer, 390, 715, setup.lineTurn);
-    const std::vector<double> lampCurve = weightedCurve(lamp, line);
-    const std::vector<double> combCurve = weightedCurve(comb, line);
+    const Scene& scene = scenes()[GetParam()];
+    const Photos& photos = photosOf(GetParam());
+    const fm::TMeasureParams& line = photos.line;
     const fm::LineList& cfl = *fm::FindLineList("cfl");
 
-    // Four points, each off its line by up to 3 pixels along and across the band.
-    const std::vector<double>& picked = setup.picked;
-    Random random(setup.camera.Seed);
-    fm::PeakOptions peakOptions;
-    peakOptions.EncodedFullScale = 255;
-    const std::vector<fm::Peak> lampPeaks =
-        fm::FindPeaks(lampCurve, fm::LinearStepWavelength(line), peakOptions);
+    // Four points, each off its line by up to 3 pixels along and across the band, snapped and fitted.
+    Random random(scene.camera.Seed);
+    const std::vector<fm::Peak> peaks =
+        fm::FindPeaks(photos.lamp, fm::LinearStepWavelength(line), peakOptions());
+    const double tilt = scene.optics.TiltDegrees * kPi / 180;
     std::vector<fm::CalibrationPoint> points;
-    for (double wavelength : picked) {
+    for (double wavelength : scene.picked) {
         double x, y;
-        renderer.PointOf(wavelength, x, y, random.Between(-3, 4));
+        photos.renderer.PointOf(wavelength, x, y, random.Between(-3, 4));
         const double along = random.Between(-3, 4);
-        const double angle = setup.optics.TiltDegrees * kPi / 180;
-        points.push_back(fm::SnapPoint(lampPeaks, line,
-                                       {x + along * std::cos(angle), y + along * std::sin(angle), wavelength},
+        points.push_back(fm::SnapPoint(peaks, line,
+                                       {x + along * std::cos(tilt), y + along * std::sin(tilt), wavelength},
                                        false, 5, &cfl));
     }
-    for (const auto& p : points)
-        std::cout << std::setprecision(6) << "   snapped " << p.Wavelength << " truth "
-                  << renderer.WavelengthAt(p.X, p.Y) << "\n";
-    for (const auto& p : lampPeaks)
-        if (p.Prominence > 3) {
-            const auto q = fm::SampledStepPoint(line, p.Step);
-            std::cout << std::setprecision(6) << "   peak " << renderer.WavelengthAt(q.X, q.Y) << " prom "
-                      << p.Prominence << " w " << p.Width << "\n";
-        }
-    if (getenv("DUMP"))
-        for (size_t i = 0; i < lampCurve.size(); ++i) {
-            const auto q = fm::SampledStepPoint(line, i);
-            const double w = renderer.WavelengthAt(q.X, q.Y);
-            if (w > 570 && w < 584)
-                std::cout << "    " << w << " " << lampCurve[i] << "\n";
-        }
     const fm::Calibration user = fm::FitCalibration(points, line);
-    const Errors userErrors = combErrors(combCurve, fm::CalibratedStepWavelength(user, line), picked.front(),
-                                         picked.back(), 5, fm::SubpixelMethod::LogFit);
+    const double low = scene.picked.front(), high = scene.picked.back();
+    const Errors userErrors = combErrors(photos.comb, fm::CalibratedStepWavelength(user, line), low, high,
+                                         fm::SubpixelMethod::LogFit);
 
-    // The same lines located to the whole sample: through the outer two linearly, through all four by a
-    // cubic.
-    fm::PeakOptions wholeOptions;
-    wholeOptions.Method = fm::SubpixelMethod::WholeSample;
-    wholeOptions.EncodedFullScale = 255;
-    const std::vector<fm::Peak> wholePeaks =
-        fm::FindPeaks(lampCurve, fm::LinearStepWavelength(line), wholeOptions);
+    // The same lines located to the whole sample, as peers do: the outer two linearly, all four by a cubic.
+    const std::vector<fm::Peak> whole = fm::FindPeaks(photos.lamp, fm::LinearStepWavelength(line),
+                                                      peakOptions(fm::SubpixelMethod::WholeSample));
     std::vector<double> wholeSteps;
     for (const fm::CalibrationPoint& point : points) {
-        const double step =
-            ((point.X - line.XS) * (line.XE - line.XS) + (point.Y - line.YS) * (line.YE - line.YS)) /
-            (line.LineLength * line.LineLength) * line.StepCount;
-        wholeSteps.push_back(static_cast<double>(fm::NearestPeak(wholePeaks, step, 3)->Sample));
+        const double along =
+            (point.X - line.XS) * (line.XE - line.XS) + (point.Y - line.YS) * (line.YE - line.YS);
+        const double step = along / (line.LineLength * line.LineLength) * line.StepCount;
+        wholeSteps.push_back(static_cast<double>(fm::NearestPeak(whole, step, 3)->Sample));
     }
-    const Errors linearErrors = combErrors(
-        combCurve, nominalFit({wholeSteps.front(), wholeSteps.back()}, {picked.front(), picked.back()}),
-        picked.front(), picked.back(), 5, fm::SubpixelMethod::WholeSample);
-    const Errors cubicErrors = combErrors(combCurve, nominalFit(wholeSteps, picked), picked.front(),
-                                          picked.back(), 5, fm::SubpixelMethod::WholeSample);
+    const Errors linearErrors =
+        combErrors(photos.comb, nominalFit({wholeSteps.front(), wholeSteps.back()}, {low, high}), low, high,
+                   fm::SubpixelMethod::WholeSample);
+    const Errors cubicErrors = combErrors(photos.comb, nominalFit(wholeSteps, scene.picked), low, high,
+                                          fm::SubpixelMethod::WholeSample);
 
-    // Automatic: from end fields off by up to 15 nm.
+    // Automatic, from end fields off by up to 15 nm; read across the lines it fitted on.
     fm::TMeasureParams guessed = line;
-    guessed.LS = static_cast<float>(line.LS + setup.guessFirst);
-    guessed.LE = static_cast<float>(line.LE + setup.guessLast);
-    const fm::AutoCalibrationResult automatic =
-        fm::AutoCalibrate(lampCurve, guessed, cfl, {true, 25, 250, 1200, 255});
-    double low = 1e9, high = 0;
-    std::string used;
+    guessed.LS = static_cast<float>(line.LS + scene.guessFirst);
+    guessed.LE = static_cast<float>(line.LE + scene.guessLast);
+    fm::AutoCalibrationOptions options;
+    options.EncodedFullScale = 255;
+    const fm::AutoCalibrationResult automatic = fm::AutoCalibrate(photos.lamp, guessed, cfl, options);
+    double autoLow = 1e9, autoHigh = 0;
+    std::ostringstream found;
     for (const fm::IdentifiedLine& identified : automatic.Lines) {
         if (identified.Used) {
-            low = std::min(low, identified.Line.Wavelength);
-            high = std::max(high, identified.Line.Wavelength);
+            autoLow = std::min(autoLow, identified.Line.Wavelength);
+            autoHigh = std::max(autoHigh, identified.Line.Wavelength);
         }
-        std::ostringstream one;
-        one << std::fixed << std::setprecision(2) << identified.Line.Wavelength << "(w"
-            << identified.Found.Width << ")" << (identified.Used ? "* " : " ");
-        used += one.str();
+        found << " " << identified.Line.Wavelength << (identified.Used ? "*" : "");
     }
-    const Errors autoErrors = combErrors(combCurve, fm::CalibratedStepWavelength(automatic.Fit, line), low,
-                                         high, 5, fm::SubpixelMethod::LogFit);
+    const Errors autoErrors = combErrors(photos.comb, fm::CalibratedStepWavelength(automatic.Fit, line),
+                                         autoLow, autoHigh, fm::SubpixelMethod::LogFit);
 
-    std::cout << setup.name << " (" << std::setprecision(3) << renderer.Dispersion(400) << "-"
-              << renderer.Dispersion(700) << " px/nm)\n"
-              << "  four points, sub-pixel + cubic:  " << userErrors.text() << "\n"
-              << "  automatic (cfl), guess off " << setup.guessFirst << "/" << setup.guessLast
-              << " nm: " << autoErrors.text() << ", lines " << used << "\n"
+    std::cout << scene.name << "\n"
+              << "  four points, sub-pixel + cubic:    " << userErrors.text() << "\n"
+              << "  automatic (cfl), ends off " << std::defaultfloat << scene.guessFirst << "/"
+              << scene.guessLast << " nm: " << autoErrors.text() << ", lines" << found.str()
+              << " (* fitted)\n"
               << "  two points, whole pixels, linear: " << linearErrors.text() << "\n"
               << "  four points, whole pixels, cubic: " << cubicErrors.text() << "\n";
     RecordProperty("four_points_rms_nm", std::to_string(userErrors.rms));
+    RecordProperty("four_points_worst_nm", std::to_string(userErrors.worst));
     RecordProperty("automatic_rms_nm", std::to_string(autoErrors.rms));
     RecordProperty("two_point_linear_rms_nm", std::to_string(linearErrors.rms));
     RecordProperty("whole_pixel_cubic_rms_nm", std::to_string(cubicErrors.rms));
 
-    EXPECT_GE(userErrors.lines, 20);
+    EXPECT_GE(userErrors.lines, 30);
     EXPECT_LE(userErrors.rms, 0.10);
     EXPECT_LE(userErrors.worst, 0.30);
-    EXPECT_GE(autoErrors.lines, 25);
+    EXPECT_GE(autoErrors.lines, 38);
     EXPECT_LE(autoErrors.rms, 0.15);
 }
 
-INSTANTIATE_TEST_SUITE_P(Setups, CalibrationAccuracy, testing::Range<size_t>(0, 4));
+INSTANTIATE_TEST_SUITE_P(Scenes, CalibrationAccuracy, testing::Range<size_t>(0, 4));
+
+// How well each sub-pixel method places the comb's lines, against the truth at the point the samples show
+// (SampledStepPoint): the figures behind the choice of the default.
+TEST(CalibrationAccuracy, SubpixelMethodsCompared)
+{
+    std::cout << "sub-pixel position error over all scenes, pixels (RMS / worst):\n";
+    for (auto [method, name] : {std::pair{fm::SubpixelMethod::WholeSample, "whole sample"},
+                                std::pair{fm::SubpixelMethod::Parabola, "parabola, 3 samples"},
+                                std::pair{fm::SubpixelMethod::Gaussian, "Gaussian, 3 samples"},
+                                std::pair{fm::SubpixelMethod::Centroid, "centroid above half"},
+                                std::pair{fm::SubpixelMethod::LogFit, "log fit, top half (default)"}}) {
+        double squares = 0, worst = 0;
+        int count = 0;
+        for (size_t scene = 0; scene < scenes().size(); ++scene) {
+            const Photos& photos = photosOf(scene);
+            for (const fm::Peak& peak :
+                 fm::FindPeaks(photos.comb, fm::LinearStepWavelength(photos.line), peakOptions(method))) {
+                const fm::PicturePoint point = fm::SampledStepPoint(photos.line, peak.Step);
+                const double truth = photos.renderer.WavelengthAt(point.X, point.Y);
+                const double line = std::round(truth / kCombSpacing) * kCombSpacing;
+                if (std::fabs(truth - line) > 1)
+                    continue;
+                const double error = (truth - line) * photos.renderer.Dispersion(line);
+                squares += error * error;
+                worst = std::max(worst, std::fabs(error));
+                ++count;
+            }
+        }
+        std::cout << "  " << std::setw(28) << std::left << name << std::fixed << std::setprecision(3)
+                  << std::sqrt(squares / count) << " / " << worst << " (" << count << " lines)\n";
+    }
+}
 
 } // namespace
