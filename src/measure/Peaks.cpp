@@ -356,10 +356,29 @@ void deblend(const std::vector<double>& s, std::vector<Candidate>& group)
 }
 
 // sRGB decoding and encoding of a value with full scale `scale`; beyond full scale the power law goes on.
+double decodeExactly(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Decoding by linear interpolation in a table of 4097 values: off by less than 1e-6 of full scale, far below
+// what an 8-bit photo resolves, and a tenth of the time of a power per sample.
 double decode(double value, double scale)
 {
+    constexpr int kEntries = 4096;
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kEntries + 1);
+        for (int i = 0; i <= kEntries; ++i)
+            t[static_cast<size_t>(i)] = decodeExactly(static_cast<double>(i) / kEntries);
+        return t;
+    }();
     const double v = std::max(value, 0.0) / scale;
-    return scale * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    if (!(v < 1)) // beyond full scale, or not a number
+        return scale * decodeExactly(v);
+    const double position = v * kEntries;
+    const auto i = static_cast<size_t>(position);
+    const double f = position - static_cast<double>(i);
+    return scale * (table[i] + (table[i + 1] - table[i]) * f);
 }
 
 double encode(double value, double scale)

@@ -3,22 +3,30 @@
 #include "measure/Profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace fm {
 
 namespace {
 
-// The position a sampled coordinate effectively shows: SampleAt gives the pixel at its 1/256 position the
-// weight InterpolationWeights[255 - fraction] / 256 and the next one the rest.
-double sampledCoordinate(long double coordinate)
+// The position a sampled coordinate effectively shows: SampleAt rounds it to a float and then to 1/256
+// pixel, and gives the pixel there the weight InterpolationWeights[255 - fraction] / 256, the next one the
+// rest.
+double sampledCoordinate(double coordinate)
 {
-    const long double subpixel =
-        std::nearbyint(static_cast<long double>(static_cast<float>(coordinate)) * 256);
-    const long double pixel = std::floor(subpixel / 256);
-    const int fraction = static_cast<int>(subpixel - pixel * 256);
-    return static_cast<double>(pixel) +
-           (256 - InterpolationWeights()[static_cast<size_t>(255 - fraction)]) / 256.0;
+    static const std::array<double, 256> offsets = [] {
+        std::array<double, 256> table{};
+        for (size_t fraction = 0; fraction < 256; ++fraction)
+            table[fraction] = (256 - InterpolationWeights()[255 - fraction]) / 256.0;
+        return table;
+    }();
+    const float rounded = static_cast<float>(coordinate);
+    const float scaled = rounded * 256.0f; // exact, as the sampler scales
+    if (!(scaled >= -2147483648.0f && scaled < 2147483648.0f))
+        return coordinate;
+    const int64_t subpixel = std::lrint(scaled);
+    return static_cast<double>(subpixel >> 8) + offsets[static_cast<size_t>(subpixel & 255)];
 }
 
 } // namespace
@@ -31,8 +39,8 @@ PicturePoint SampledWholeStepPoint(const TMeasureParams& line, int64_t step)
     const int64_t h = std::max<int64_t>(line.HalfWidth, 0);
     double sumX = 0, sumY = 0;
     for (int64_t k = -h; k <= h; ++k) {
-        sumX += sampledCoordinate(x + static_cast<long double>(k) * line.NormalX);
-        sumY += sampledCoordinate(y + static_cast<long double>(k) * line.NormalY);
+        sumX += sampledCoordinate(x + static_cast<double>(k) * line.NormalX);
+        sumY += sampledCoordinate(y + static_cast<double>(k) * line.NormalY);
     }
     const double count = static_cast<double>(2 * h + 1);
     return {sumX / count, sumY / count};
