@@ -26,11 +26,12 @@ constexpr double kBroadPeak = 2.0;
 // times the median miss, is dropped; lines at the ends would be extrapolated and are kept.
 constexpr double kOutlierMiss = 0.5;
 constexpr size_t kLeastRecognised = 4;
-// Weight of a pattern line against a precise one while the scale is followed.
+// Weight of a pattern line or a blend against a precise line while the scale is followed.
 constexpr double kPatternWeight = 0.1;
 // See convincing().
 constexpr double kCoverage = 0.5;
-constexpr double kConfirming = 0.6; // nm
+constexpr double kConfirming = 0.6;        // nm
+constexpr double kConfirmingPattern = 1.5; // nm: phosphor bands peak where their make puts them
 constexpr double kWidthSpread = 2.5;
 constexpr double kBlendApart = 2.5;        // nm
 constexpr double kVisibleContinuum = 0.25; // of the curve's brightest value
@@ -113,17 +114,28 @@ struct Problem {
     double guessFirst, guessLast;
 };
 
-bool plausible(const Problem& problem, const StepMap& map)
+// Whether a scale through three peaks could be the lamp's: steady over the peaks found, and with the guess
+// within its tolerance at the three peaks, rising or falling as the guess does; without one within the
+// extremes where peaks were found.
+bool plausible(const Problem& problem, const StepMap& map, const double (&steps)[3],
+               const double (&wavelengths)[3])
 {
-    const double first = map(0), last = map(problem.steps);
-    const double s0 = map.slope(0), s1 = map.slope(problem.steps), sm = map.slope(problem.steps / 2);
+    const double first = problem.peaks.front().Step, last = problem.peaks.back().Step;
+    const double s0 = map.slope(first), s1 = map.slope(last), sm = map.slope((first + last) / 2);
     if (!(s0 * s1 > 0 && s0 * sm > 0))
         return false;
-    if (problem.options.UseGuess)
-        return std::fabs(first - problem.guessFirst) <= problem.options.GuessTolerance &&
-               std::fabs(last - problem.guessLast) <= problem.options.GuessTolerance;
-    return std::min(first, last) >= problem.options.ExtremeLow &&
-           std::max(first, last) <= problem.options.ExtremeHigh;
+    if (problem.options.UseGuess) {
+        const double perStep = (problem.guessLast - problem.guessFirst) / problem.steps;
+        if (!(perStep * sm > 0))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            if (!(std::fabs(wavelengths[i] - (problem.guessFirst + perStep * steps[i])) <=
+                  problem.options.GuessTolerance))
+                return false;
+        return true;
+    }
+    return std::min(map(first), map(last)) >= problem.options.ExtremeLow &&
+           std::max(map(first), map(last)) <= problem.options.ExtremeHigh;
 }
 
 // Sum over list lines of how well a peak sits at their place (1 exactly there, 0 at the tolerance).
@@ -180,7 +192,7 @@ StepMap bestHypothesis(const Problem& problem)
                                     kSpacingAgreement * std::min(peakRatio, 1 - peakRatio) + 0.01)
                                     continue;
                                 const StepMap map = fitStepMap({s[0], s[1], s[2]}, {w[0], w[1], w[2]}, 2);
-                                if (!plausible(problem, map))
+                                if (!plausible(problem, map, s, w))
                                     continue;
                                 const double value = score(problem, map, mapped);
                                 if (value > bestScore) {
@@ -256,8 +268,7 @@ void chooseFitted(const Problem& problem, const StepMap& map, std::vector<Match>
     }
 }
 
-// The scale through the fitted matches, or through all of them with lines that only mark the pattern
-// counting less.
+// The scale through the fitted matches, or through all of them with pattern lines and blends counting less.
 StepMap fitMatches(const Problem& problem, const std::vector<Match>& matches, bool fittedOnly, int maxDegree)
 {
     std::vector<double> steps, wavelengths, weights;
@@ -265,7 +276,7 @@ StepMap fitMatches(const Problem& problem, const std::vector<Match>& matches, bo
         if (m.fit || !fittedOnly) {
             steps.push_back(problem.peaks[m.peak].Step);
             wavelengths.push_back(problem.lamp.Lines[m.line].Wavelength);
-            weights.push_back(problem.lamp.Lines[m.line].Fit ? 1 : kPatternWeight);
+            weights.push_back(m.fit ? 1 : kPatternWeight);
         }
     return fitStepMap(steps, wavelengths, std::min(static_cast<int>(steps.size()) - 1, maxDegree), weights);
 }
@@ -433,10 +444,11 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
     if (map.c.empty())
         notRecognised(lamp);
     std::vector<Match> matches;
-    // Pattern lines and blends sit within a nanometre or so of their places: good enough to follow the scale
-    // while the tolerance tightens; only the final fit keeps to the precise lines.
+    // Pattern lines and blends sit within a nanometre or two of their places: with a small weight good enough
+    // to follow the scale while the tolerance tightens; only the final fit keeps to the precise lines.
     for (double tolerance : kRefineTolerances) {
         matches = assign(problem, map, tolerance);
+        chooseFitted(problem, map, matches);
         if (matches.size() >= 3)
             map = fitMatches(problem, matches, false, supportedDegree(problem, matches, false));
     }

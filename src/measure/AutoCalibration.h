@@ -21,10 +21,11 @@ struct AutoCalibrationResult {
 };
 
 struct AutoCalibrationOptions {
-    // Take the end fields (LS, LE) as a rough guess of the scale, good to GuessTolerance nm at either end;
-    // otherwise any scale from ExtremeLow to ExtremeHigh nm is considered.
+    // Take the end fields (LS, LE) as a rough guess of the scale, a linear one good to GuessTolerance nm
+    // along the line (end fields off by 15 nm, and the bend of a real scale); otherwise any scale is
+    // considered that puts the peaks between ExtremeLow and ExtremeHigh nm.
     bool UseGuess = true;
-    double GuessTolerance = 25;
+    double GuessTolerance = 40;
     double ExtremeLow = 250, ExtremeHigh = 1200;
     double EncodedFullScale = 0; // as PeakOptions: the curve's full scale when it is sRGB-encoded, else 0
 };
