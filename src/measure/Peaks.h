@@ -12,8 +12,9 @@ enum class SubpixelMethod {
     Parabola,    // vertex of the parabola through the top three samples
     Gaussian,    // vertex of the parabola through the logarithms of the top three samples, above the base
     Centroid,    // centre of mass of the samples above half the prominence, above that level
-    LogFit,      // least-squares parabola through the logarithms of up to seven top samples, above the base;
-                 // overlapping neighbours are then fitted together as a sum of Gaussians
+    LogFit,      // least-squares parabola through the logarithms of the top samples (those above half the
+                 // height, within three, falling steadily) above a straight baseline through the peak's feet;
+                 // strongly overlapping neighbours are then fitted together as a sum of Gaussians
 };
 
 // The wavelength (nm) at a fractional step of the profile.
@@ -33,15 +34,17 @@ struct PeakOptions {
     double EncodedFullScale = 0;
 };
 
+// Height and prominence are in the units of the curve given, the width in linear light when the values are
+// encoded.
 struct Peak {
     double Step = 0;       // fractional profile step
     double Wavelength = 0; // at Step, through the mapping given
-    // Height and prominence in the units of the curve given; the width in linear light when the values are
-    // encoded.
-    double Height = 0; // curve value at the peak (for a dip: the value at the bottom)
-    double Prominence =
-        0;             // above (below) the higher of the lowest points to either side before higher ground
-    double Width = 0;  // full width at half prominence, nm
+    // The curve's value at the peak (for a dip: at the bottom).
+    double Height = 0;
+    // Above (below) the higher of the lowest points to either side before higher ground.
+    double Prominence = 0;
+    // Full width at half prominence (of the fitted Gaussian for overlapping peaks), nm.
+    double Width = 0;
     size_t Sample = 0; // index of the highest (lowest) sample
 };
 
@@ -51,7 +54,7 @@ double WeightedCurveFullScale(float factorR, float factorG, float factorB);
 
 // The noise of a curve as the standard deviation of white noise that would give its second differences'
 // lower quartile. Second differences ignore a sloping background; the lower quartile ignores lines even
-// where they cover most of the curve.
+// where they cover half the curve.
 double CurveNoise(const std::vector<double>& values);
 
 // The significant peaks (or dips) of a curve of values over profile steps, ordered by step.
