@@ -69,9 +69,8 @@ const Photo& photograph(Lamp lamp, double focal, double tilt, bool jpeg)
     photo.line = LineParams(std::round(x0), std::round(y0), std::round(x1), std::round(y1), 25);
     photo.line.LS = static_cast<float>(photo.renderer.WavelengthAt(photo.line.XS, photo.line.YS));
     photo.line.LE = static_cast<float>(photo.renderer.WavelengthAt(photo.line.XE, photo.line.YE));
-    fm::ProfileSeries profile;
-    fm::ComputeProfile(bitmap, photo.line, false, {}, profile);
-    for (const fm::SeriesPoint& point : profile.All.Points())
+    const fm::MeasureResult profile = fm::ComputeProfile(bitmap, photo.line);
+    for (const fm::SeriesPoint& point : profile.curves.All.Points())
         photo.curve.push_back(point.y);
     return photos.emplace(key, std::move(photo)).first->second;
 }

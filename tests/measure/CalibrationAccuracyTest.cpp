@@ -93,10 +93,9 @@ fm::TMeasureParams drawnLine(const LampPhotoRenderer& photo, double first, doubl
 
 std::vector<double> weightedCurve(const fm::Bitmap32& photo, const fm::TMeasureParams& line)
 {
-    fm::ProfileSeries profile;
-    fm::ComputeProfile(photo, line, false, {}, profile);
+    const fm::MeasureResult profile = fm::ComputeProfile(photo, line);
     std::vector<double> values;
-    for (const fm::SeriesPoint& point : profile.All.Points())
+    for (const fm::SeriesPoint& point : profile.curves.All.Points())
         values.push_back(point.y);
     return values;
 }
