@@ -4,7 +4,7 @@
 #include "app/FileDialogs.h"
 #include "app/SpectrumChart.h"
 #include "app/TFormMain.h"
-#include "cli/OutputFiles.h"
+#include "cli/OutputTarget.h"
 #include "cli/ProfileCsv.h"
 #include "common/UserError.h"
 
@@ -74,7 +74,8 @@ void ChartMenu::SaveCurves()
         throw UserError("Das Diagramm zeigt noch keine Kurven, die sich speichern ließen");
     // Relative mode fills only the weighted curve.
     const bool relative = profile.R.Count() == 0;
-    WriteFileAtomically(path.toStdString(), ProfileCsv(profile, relative));
+    // The window must not wait for a reader of a named pipe.
+    WriteOutputFile(path.toStdString(), ProfileCsv(profile, relative), false);
 }
 
 void ChartMenu::SaveChart()

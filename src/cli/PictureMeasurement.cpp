@@ -1,6 +1,5 @@
 #include "cli/PictureMeasurement.h"
 
-#include "cli/FieldTexts.h"
 #include "common/UserError.h"
 #include "measure/ReferenceCapture.h"
 #include "picture/DecodePicture.h"
@@ -33,14 +32,13 @@ PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFiel
     return result;
 }
 
-Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields)
+Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                   float limitFraction)
 {
-    // The floor is read before the picture is measured, as the reference button does.
-    const float fraction = LimitFraction(fields.Text("EditLim"));
-    const PictureMeasurement measured = MeasurePicture(fileName, fields.MeasureTexts(), nullptr);
+    const PictureMeasurement measured = MeasurePicture(fileName, texts, nullptr);
     const float peak = ReferencePeak(measured.profile.All);
     Series reference;
-    CaptureReference(measured.profile.All, ReferenceFloor(peak, fraction), reference);
+    CaptureReference(measured.profile.All, ReferenceFloor(peak, limitFraction), reference);
     return reference;
 }
 

@@ -9,8 +9,6 @@
 
 namespace fm {
 
-class FieldTexts;
-
 // One picture measured as the window measures it: the display bitmap (a clean copy of the picture, the
 // overlay not yet drawn), the parameters read from the fields, the profile and, when asked for, its
 // saturation marks.
@@ -27,7 +25,9 @@ struct PictureMeasurement {
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
                                   const Series* reference, bool saturation = false);
 
-// The reference captured from the picture's absolute weighted curve, with the floor from EditLim.
-Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields);
+// The reference captured from the picture's absolute weighted curve, with the floor at `limitFraction` of its
+// peak (LimitFraction of EditLim, read before the picture as the reference button reads it).
+Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                   float limitFraction);
 
 } // namespace fm
