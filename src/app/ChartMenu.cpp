@@ -45,6 +45,10 @@ ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
     m_saveCurves->setObjectName(QStringLiteral("ActionSaveCurves"));
     m_saveChart = m_menu->addAction(QStringLiteral("Diagramm als Bild speichern…"));
     m_saveChart->setObjectName(QStringLiteral("ActionSaveChart"));
+    m_menu->addSeparator();
+    m_fitAxis = m_menu->addAction(QStringLiteral("Achse an alle Kurven anpassen"));
+    m_fitAxis->setObjectName(QStringLiteral("ActionFitAxis"));
+    m_fitAxis->setCheckable(true);
 
     m_curvesDialog =
         createSaveDialog(&window, "SaveDialogCurves",
@@ -56,12 +60,27 @@ ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
                           QStringLiteral("PDF-Dokument (*.pdf)")},
                          {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")});
 
+    // Nothing to export until the chart shows curves.
+    const auto enableExports = [this] {
+        const bool curves = m_window.Profile().All.Count() > 0;
+        m_saveCurves->setEnabled(curves);
+        m_saveChart->setEnabled(curves);
+    };
+    enableExports();
+    connect(chart, &SpectrumChart::ProfileShown, this, enableExports);
+
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, m_menu,
             [this, chart](const QPoint& at) { m_menu->popup(chart->mapToGlobal(at)); });
     connect(m_saveCurves, &QAction::triggered, this,
             [this] { m_window.RunHandler([this] { SaveCurves(); }); });
     connect(m_saveChart, &QAction::triggered, this, [this] { m_window.RunHandler([this] { SaveChart(); }); });
+    // The window's state, read from the settings at start, is what the item shows.
+    connect(m_menu, &QMenu::aboutToShow, this,
+            [this] { m_fitAxis->setChecked(m_window.FitAxisToAllCurves()); });
+    connect(m_fitAxis, &QAction::triggered, this, [this](bool checked) {
+        m_window.RunHandler([this, checked] { m_window.SetFitAxisToAllCurves(checked); });
+    });
 }
 
 void ChartMenu::SaveCurves()

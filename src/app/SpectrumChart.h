@@ -27,6 +27,10 @@ public:
     void SetLeftMaximum(double maximum);
     double LeftMaximum() const { return m_leftMaximum; }
 
+    // A line of text over the middle of the curves; an empty text removes it.
+    void SetNotice(const QString& text);
+    QString Notice() const;
+
     const SaturationMarks& Saturation() const { return m_saturation; }
     const std::vector<WavelengthRange>& SaturatedRanges() const;
     // The layer of the pointer readout, drawn over the curves; left out of exported pictures.
@@ -37,7 +41,7 @@ signals:
     void ProfileShown();
 
 private:
-    QCPCurve* addSeries(const char* name, const QColor& color, int width);
+    QCPCurve* addSeries(const char* name, const char* title, const QColor& color, int width);
 
     QCPCurve* m_seriesR;
     QCPCurve* m_seriesG;
@@ -45,6 +49,7 @@ private:
     QCPCurve* m_seriesAll;
     double m_leftMaximum = 0;
     SaturationBand* m_saturationBand;
+    QCPItemText* m_notice;
     SaturationMarks m_saturation;
 };
 

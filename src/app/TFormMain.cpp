@@ -1,5 +1,7 @@
 #include "app/TFormMain.h"
 
+#include "app/ChartSettings.h"
+#include "app/ElidedLabel.h"
 #include "app/ErrorBox.h"
 #include "app/FileDialogs.h"
 #include "app/SpectrumChart.h"
@@ -8,6 +10,7 @@
 #include "app/TSourceHolder.h"
 #include "app/WindowExtras.h"
 #include "common/UserError.h"
+#include "measure/AxisFit.h"
 #include "measure/Overlay.h"
 #include "measure/ReferenceCapture.h"
 #include "measure/StrToValue.h"
@@ -44,7 +47,13 @@ namespace {
 
 constexpr int ChartHeight = 250;
 constexpr int PanelWidth = 129;
+// The panel's lowest control, EditLim, ends at 397; below it the chart begins.
+constexpr int PanelContentHeight = 400;
+// Wide enough for the chart's axis titles and its legend in one row.
+constexpr int MinimumClientWidth = 520;
 const char* const ConfigFilter = "Konfiguration (*.ini);;alle Dateien (*.*)";
+const char* const AllFilesFilter = "alle Dateien (*.*)";
+const char* const NoReferenceNotice = "Keine Referenz festgelegt";
 
 std::string utf8(const QLineEdit* edit)
 {
@@ -74,12 +83,14 @@ QFileDialog* createConfigDialog(QWidget* parent, const char* name, QFileDialog::
     dialog->setDefaultSuffix(QStringLiteral("ini"));
     // No question before replacing a file, as the platform's save dialog by default.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    ListEveryFileUnder(*dialog, QString::fromUtf8(AllFilesFilter));
     return dialog;
 }
 
 } // namespace
 
-TFormMain::TFormMain(FormMainServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+TFormMain::TFormMain(FormMainServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
 {
     if (!m_services.errorBox)
         m_services.errorBox = std::make_shared<MessageErrorBox>(this);
@@ -99,8 +110,10 @@ TFormMain::TFormMain(FormMainServices services, QWidget* parent) : QWidget(paren
     setPalette(pal);
     setAutoFillBackground(true);
     setAcceptDrops(true);
+    setMinimumSize(MinimumClientWidth, PanelContentHeight + ChartHeight);
     move(334, 27);
     resize(821, 664);
+    KeepFileDialogStateInMemory();
     FormRegistry::Application().Register(this);
 
     createComponents();
@@ -124,11 +137,14 @@ QLabel* TFormMain::createLabel(const char* name, int left, int top, const QStrin
     return label;
 }
 
-QLineEdit* TFormMain::createEdit(const char* name, QWidget* parent, int left, int top, int width, const QString& text)
+QLineEdit* TFormMain::createEdit(const char* name, QWidget* parent, int left, int top, int width,
+                                 const QString& text)
 {
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(name);
     edit->setGeometry(left, top, width, 21);
+    // A narrow field shows the start of its text, not the end where Qt leaves the cursor.
+    edit->setCursorPosition(0);
     return edit;
 }
 
@@ -162,7 +178,11 @@ void TFormMain::createComponents()
 
     Label1 = createLabel("Label1", 8, 67, QStringLiteral("Start x/y"));
     Label2 = createLabel("Label2", 8, 123, QStringLiteral("Ende x/y"));
-    LabelFileName = createLabel("LabelFileName", 8, 40, QStringLiteral("LabelFileName"));
+    // As wide as the buttons: a long name is shortened in the middle, the tooltip shows the whole path.
+    LabelFileName = new ElidedLabel(QStringLiteral("LabelFileName"), Panel1);
+    LabelFileName->setObjectName(QStringLiteral("LabelFileName"));
+    LabelFileName->move(8, 40);
+    LabelFileName->resize(113, LabelFileName->sizeHint().height());
     Breite = createLabel("Breite", 8, 179, QStringLiteral("Breite"));
     Label4 = createLabel("Label4", 8, 91, QStringLiteral("Wellenlänge"));
     Label3 = createLabel("Label3", 8, 147, QStringLiteral("Wellenlänge"));
@@ -230,16 +250,17 @@ void TFormMain::setTabOrder()
 {
     Image322->setFocusPolicy(Qt::StrongFocus);
     Chart1->setFocusPolicy(Qt::StrongFocus);
-    const QList<QWidget*> order = {Image322, Chart1,  EditXS, EditYS,     EditYE,           EditWidth,
-                                   EditXE,   EditLS,  EditLE, EditG,      EditB,            EditR,
-                                   ButtonRef, ButtonLoadConfig, ButtonSaveConfig, CheckBoxRef, EditLim};
+    const QList<QWidget*> order = {
+        Image322, Chart1, EditXS, EditYS,    EditYE,           EditWidth,        EditXE,      EditLS, EditLE,
+        EditG,    EditB,  EditR,  ButtonRef, ButtonLoadConfig, ButtonSaveConfig, CheckBoxRef, EditLim};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TFormMain::connectHandlers()
 {
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { RunHandler([this] { SpeedButton1Click(); }); });
     connect(Image322, &TImage32View::MouseDown, this, [this](Qt::MouseButton button, int x, int y) {
         RunHandler([&] { Image322MouseDown(button, x, y); });
     });
@@ -248,13 +269,16 @@ void TFormMain::connectHandlers()
     connect(Image322, &TImage32View::MouseUp, this, [this](Qt::MouseButton button, int x, int y) {
         RunHandler([&] { Image322MouseUp(button, x, y); });
     });
-    for (QLineEdit* edit : {EditXS, EditYS, EditXE, EditYE, EditLS, EditLE, EditWidth, EditR, EditG, EditB, EditLim})
+    for (QLineEdit* edit :
+         {EditXS, EditYS, EditXE, EditYE, EditLS, EditLE, EditWidth, EditR, EditG, EditB, EditLim})
         edit->installEventFilter(this);
     connect(ButtonRef, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonRefClick(); }); });
     // toggled fires on every change of state, by the user or the program, and never without one.
     connect(CheckBoxRef, &QCheckBox::toggled, this, [this] { RunHandler([this] { CheckBoxRefClick(); }); });
-    connect(ButtonLoadConfig, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonLoadConfigClick(); }); });
-    connect(ButtonSaveConfig, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonSaveConfigClick(); }); });
+    connect(ButtonLoadConfig, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { ButtonLoadConfigClick(); }); });
+    connect(ButtonSaveConfig, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { ButtonSaveConfigClick(); }); });
 
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] { RunHandler([this] { SpeedButton1Click(); }); });
@@ -344,10 +368,14 @@ void TFormMain::UpdateSpectrum(bool recalculate)
         SaturationMarks saturation;
         ComputeProfile(display, params, relative, m_refSeries, m_profile, 0, &saturation);
         Chart1->ShowProfile(m_profile, std::move(saturation));
+        // Relative to nothing, every value is 0: the chart says why.
+        Chart1->SetNotice(relative && m_refSeries.Count() == 0 ? QString::fromUtf8(NoReferenceNotice)
+                                                               : QString());
     }
 
     // 4. Axis.
-    Chart1->SetLeftMaximum(AxisMaximum(m_profile.All));
+    Chart1->SetLeftMaximum(m_fitAxisToAllCurves ? AxisMaximumOfAllCurves(m_profile)
+                                                : AxisMaximum(m_profile.All));
 
     // 5. Overlay.
     DrawOverlay(display, params);
@@ -356,6 +384,8 @@ void TFormMain::UpdateSpectrum(bool recalculate)
 void TFormMain::FormCreate()
 {
     AutoIni1->CollectControls();
+    // Before the fields, whose restore may already recalculate.
+    m_fitAxisToAllCurves = LoadChartSettings(AutoIni1->LoadPath()).fitAxisToAllCurves;
     AutoIni1->Load();
     Image322->SetLinearResampling(false);
     Image322->Bitmap().SetPenColor(OverlayColor);
@@ -369,6 +399,13 @@ void TFormMain::FormCreate()
 void TFormMain::FormClose()
 {
     AutoIni1->Save();
+    SaveChartSettings(AutoIni1->SavePath(), ChartSettings{m_fitAxisToAllCurves});
+}
+
+void TFormMain::SetFitAxisToAllCurves(bool fit)
+{
+    m_fitAxisToAllCurves = fit;
+    UpdateSpectrum(false);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)
@@ -381,7 +418,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 void TFormMain::showLabelFileName()
 {
     LabelFileName->setText(QString::fromStdString(BareFileName(EditFileName->text().toStdString())));
-    LabelFileName->adjustSize();
+    LabelFileName->setToolTip(EditFileName->text());
 }
 
 void TFormMain::SpeedButton1Click()
@@ -424,15 +461,20 @@ void TFormMain::Image322MouseMove(int x, int y)
     if (!m_tracking)
         return;
     const Bitmap32& display = Image322->Bitmap();
-    const float factor = ViewToPictureFactor(display.Width(), display.Height(), Image322->width(), Image322->height());
+    const float factor =
+        ViewToPictureFactor(display.Width(), display.Height(), Image322->width(), Image322->height());
     const QString px = QString::number(MapViewToPicture(x, factor));
     const QString py = QString::number(MapViewToPicture(y, factor));
+    const auto show = [](QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    };
     if (m_trackButton == Qt::LeftButton) {
-        EditXS->setText(px);
-        EditYS->setText(py);
+        show(EditXS, px);
+        show(EditYS, py);
     } else if (m_trackButton == Qt::RightButton) {
-        EditXE->setText(px);
-        EditYE->setText(py);
+        show(EditXE, px);
+        show(EditYE, py);
     }
     UpdateSpectrum(false);
 }

@@ -86,6 +86,10 @@ public:
     double StrToValue(const QString& text) const;
     void UpdateSpectrum(bool recalculate);
 
+    // The value axis follows every curve instead of the weighted one alone; kept in the settings file.
+    bool FitAxisToAllCurves() const { return m_fitAxisToAllCurves; }
+    void SetFitAxisToAllCurves(bool fit);
+
     // Handlers.
     void FormCreate();
     void FormClose();
@@ -118,7 +122,8 @@ protected:
 private:
     void createComponents();
     QLabel* createLabel(const char* name, int left, int top, const QString& caption);
-    QLineEdit* createEdit(const char* name, QWidget* parent, int left, int top, int width, const QString& text);
+    QLineEdit* createEdit(const char* name, QWidget* parent, int left, int top, int width,
+                          const QString& text);
     void setTabOrder();
     void connectHandlers();
     void layoutComponents();
@@ -132,6 +137,7 @@ private:
     ProfileSeries m_profile;
     Series m_refSeries;
     bool m_tracking = false;
+    bool m_fitAxisToAllCurves = false;
     Qt::MouseButton m_trackButton = Qt::LeftButton;
     int m_handlerDepth = 0;
     std::exception_ptr m_pendingError;

@@ -117,8 +117,6 @@ std::string refusal(const std::string& path)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode))
-            return cannotWrite(path) + ": es ist ein Verzeichnis";
         if (S_ISBLK(status.st_mode))
             return cannotWrite(path) + ": es ist ein Blockgerät, keine Datei";
         if (S_ISSOCK(status.st_mode))

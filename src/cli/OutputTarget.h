@@ -17,8 +17,8 @@ enum class OutputKind {
 OutputKind ClassifyOutput(const std::string& path);
 
 // Writes bytes to the path as its kind asks. With `waitForReader` clear, a named pipe that nobody reads is
-// an error instead of a wait. Throws UserError: "In <path> kann nicht geschrieben werden" and more precise
-// messages for refused targets and pipes without a reader.
+// an error instead of a wait. Throws UserError "In <path> kann nicht geschrieben werden", with the reason for
+// block devices, sockets and pipes without a reader.
 void WriteOutputFile(const std::string& path, std::string_view bytes, bool waitForReader = true);
 
 } // namespace fm

@@ -159,7 +159,7 @@ TEST(OutputTarget, DevicesAreWrittenStraightThroughOrRefused)
     std::filesystem::create_directory(dir);
     const test::CliResult result = RunTool({"--output", dir, picture});
     EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.err.find("es ist ein Verzeichnis"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("In " + dir + " kann nicht geschrieben werden"), std::string::npos) << result.err;
     EXPECT_EQ(typeOf(dir), S_IFDIR);
 }
 
