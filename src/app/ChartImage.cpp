@@ -1,7 +1,7 @@
 #include "app/ChartImage.h"
 
 #include "app/SpectrumChart.h"
-#include "cli/OutputTarget.h"
+#include "export/OutputTarget.h"
 #include "common/UserError.h"
 
 #include <QBuffer>

@@ -3,10 +3,9 @@
 #include "app/ChartImage.h"
 #include "app/FileDialogs.h"
 #include "app/SpectrumChart.h"
-#include "app/TFormMain.h"
-#include "cli/OutputTarget.h"
-#include "cli/ProfileCsv.h"
 #include "common/UserError.h"
+#include "export/OutputTarget.h"
+#include "export/ProfileCsv.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -35,10 +34,11 @@ QFileDialog* createSaveDialog(QWidget* parent, const char* name, const QStringLi
 
 } // namespace
 
-ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
-    : QObject(&window), m_window(window), m_dialogs(std::move(dialogs))
+ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shared_ptr<FileDialogs> dialogs,
+                     HandlerRunner run)
+    : QObject(chart), m_chart(chart), m_shown(shown), m_dialogs(std::move(dialogs)), m_run(std::move(run))
 {
-    SpectrumChart* chart = window.Chart1;
+    QWidget* window = chart->window();
     m_menu = new QMenu(chart);
     m_menu->setObjectName(QStringLiteral("ChartMenu"));
     m_saveCurves = m_menu->addAction(QStringLiteral("Kurven als CSV speichern…"));
@@ -50,19 +50,18 @@ ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
     m_fitAxis->setObjectName(QStringLiteral("ActionFitAxis"));
     m_fitAxis->setCheckable(true);
 
-    m_curvesDialog =
-        createSaveDialog(&window, "SaveDialogCurves",
-                         {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
-                         {QStringLiteral("csv"), QStringLiteral("csv")});
+    m_curvesDialog = createSaveDialog(
+        window, "SaveDialogCurves", {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
+        {QStringLiteral("csv"), QStringLiteral("csv")});
     m_chartDialog =
-        createSaveDialog(&window, "SaveDialogChart",
+        createSaveDialog(window, "SaveDialogChart",
                          {QStringLiteral("PNG-Bild (*.png)"), QStringLiteral("SVG-Grafik (*.svg)"),
                           QStringLiteral("PDF-Dokument (*.pdf)")},
                          {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")});
 
     // Nothing to export until the chart shows curves.
     const auto enableExports = [this] {
-        const bool curves = m_window.Profile().All.Count() > 0;
+        const bool curves = !m_shown.Empty();
         m_saveCurves->setEnabled(curves);
         m_saveChart->setEnabled(curves);
     };
@@ -72,14 +71,14 @@ ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, m_menu,
             [this, chart](const QPoint& at) { m_menu->popup(chart->mapToGlobal(at)); });
-    connect(m_saveCurves, &QAction::triggered, this,
-            [this] { m_window.RunHandler([this] { SaveCurves(); }); });
-    connect(m_saveChart, &QAction::triggered, this, [this] { m_window.RunHandler([this] { SaveChart(); }); });
-    // The window's state, read from the settings at start, is what the item shows.
+    connect(m_saveCurves, &QAction::triggered, this, [this] { m_run([this] { SaveCurves(); }); });
+    connect(m_saveChart, &QAction::triggered, this, [this] { m_run([this] { SaveChart(); }); });
+    // The chart's state, read from the settings at start, is what the item shows.
     connect(m_menu, &QMenu::aboutToShow, this,
-            [this] { m_fitAxis->setChecked(m_window.FitAxisToAllCurves()); });
+            [this] { m_fitAxis->setChecked(m_chart->FitAxisToAllCurves()); });
     connect(m_fitAxis, &QAction::triggered, this, [this](bool checked) {
-        m_window.RunHandler([this, checked] { m_window.SetFitAxisToAllCurves(checked); });
+        m_chart->SetFitAxisToAllCurves(checked);
+        emit AxisFitChanged();
     });
 }
 
@@ -88,13 +87,10 @@ void ChartMenu::SaveCurves()
     const QString path = m_dialogs->Execute(*m_curvesDialog);
     if (path.isEmpty())
         return;
-    const ProfileSeries& profile = m_window.Profile();
-    if (profile.All.Count() == 0)
+    if (m_shown.Empty())
         throw UserError("Das Diagramm zeigt noch keine Kurven, die sich speichern ließen");
-    // Relative mode fills only the weighted curve.
-    const bool relative = profile.R.Count() == 0;
     // The window must not wait for a reader of a named pipe.
-    WriteOutputFile(path.toStdString(), ProfileCsv(profile, relative), false);
+    WriteOutputFile(path.toStdString(), ProfileCsv(m_shown), false);
 }
 
 void ChartMenu::SaveChart()
@@ -102,7 +98,7 @@ void ChartMenu::SaveChart()
     const QString path = m_dialogs->Execute(*m_chartDialog);
     if (path.isEmpty())
         return;
-    WriteChartImage(*m_window.Chart1, path);
+    WriteChartImage(*m_chart, path);
 }
 
 } // namespace fm

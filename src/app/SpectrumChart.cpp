@@ -76,8 +76,9 @@ QCPCurve* SpectrumChart::addSeries(const char* name, const char* title, const QC
     return curve;
 }
 
-void SpectrumChart::ShowProfile(const ProfileSeries& profile, SaturationMarks saturation)
+void SpectrumChart::ShowResult(const MeasureResult& result)
 {
+    const ProfileSeries& profile = result.curves;
     setCurve(m_seriesR, profile.R);
     setCurve(m_seriesG, profile.G);
     setCurve(m_seriesB, profile.B);
@@ -97,15 +98,13 @@ void SpectrumChart::ShowProfile(const ProfileSeries& profile, SaturationMarks sa
             keys = QCPRange(keys.lower - 1, keys.upper + 1);
         xAxis->setRange(keys);
     }
-    // Relative mode fills only the weighted curve; the legend names the curves that are there.
-    const bool relative = profile.R.Count() == 0 && profile.All.Count() > 0;
-    yAxis->setLabel(QString::fromUtf8(relative ? RelativeTitle : AbsoluteTitle));
+    // The legend names the curves that are there: relative mode fills only the weighted one.
+    yAxis->setLabel(QString::fromUtf8(result.relative ? RelativeTitle : AbsoluteTitle));
     legend->clearItems();
     for (QCPCurve* curve : {m_seriesR, m_seriesG, m_seriesB, m_seriesAll})
         if (!curve->data()->isEmpty())
             curve->addToLegend();
-    m_saturation = std::move(saturation);
-    m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, m_saturation));
+    m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, result.saturation));
     replot(QCustomPlot::rpQueuedReplot);
     emit ProfileShown();
 }

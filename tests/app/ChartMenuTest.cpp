@@ -5,7 +5,7 @@
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
 #include "app/WindowExtras.h"
-#include "cli/ProfileCsv.h"
+#include "export/ProfileCsv.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -85,14 +85,14 @@ TEST(ChartMenu, CurvesAreSavedAsTheCommandLineWritesThem)
     fm::TFormMain& w = f.Create();
     f.Open(f.WritePicture("p.png", PatternPicture(600, 300)));
     SetHorizontalLine(w, 50);
-    ASSERT_EQ(w.Profile().All.Count(), 401);
+    ASSERT_EQ(w.Session().Result().curves.All.Count(), 401);
 
     const QString absolute = f.dir.filePath("kurven.csv");
     f.dialogs->answers.append(absolute);
     menuOf(w).SaveCurvesAction()->trigger();
     EXPECT_EQ(f.dialogs->dialogNames.last(), "SaveDialogCurves");
     const QByteArray csv = readAll(absolute);
-    EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Profile(), false));
+    EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Session().Result()));
     const QList<QByteArray> lines = csv.split('\n');
     EXPECT_EQ(lines[0], "wavelength,red,green,blue,weighted");
     // Position 123 at x 123 of the pattern: red 123, green 50, blue 173.
@@ -239,7 +239,7 @@ TEST(ChartMenu, TheAxisFitsEveryCurveWhenAskedAndKeepsThatSetting)
     EXPECT_FALSE(fit->isChecked());
 
     fit->trigger();
-    EXPECT_TRUE(w.FitAxisToAllCurves());
+    EXPECT_TRUE(w.Chart1->FitAxisToAllCurves());
     EXPECT_NEAR(top(), 210, 1e-9);
 
     // Kept in a section of its own; the window's thirteen keys stay as they were.
@@ -254,7 +254,7 @@ TEST(ChartMenu, TheAxisFitsEveryCurveWhenAskedAndKeepsThatSetting)
 
     f.window.reset();
     fm::TFormMain& again = f.Create();
-    EXPECT_TRUE(again.FitAxisToAllCurves());
+    EXPECT_TRUE(again.Chart1->FitAxisToAllCurves());
     EXPECT_NEAR(top(), 210, 1e-9);
     QMenu* menu = menuOf(again).Menu();
     menu->popup(again.Chart1->mapToGlobal(QPoint(50, 50)));
@@ -327,7 +327,7 @@ TEST(ChartMenu, ExportsGoThroughANamedPipeAndNeverWaitForAReader)
 
     f.dialogs->answers.append(fifo);
     const QByteArray csv = readPipeDuring(fifo, [&] { menu.SaveCurvesAction()->trigger(); });
-    EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Profile(), false));
+    EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Session().Result()));
     f.dialogs->answers.append(fifo);
     const QByteArray png = readPipeDuring(fifo, [&] { menu.SaveChartAction()->trigger(); });
     EXPECT_FALSE(QImage::fromData(png, "PNG").isNull());

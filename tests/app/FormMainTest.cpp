@@ -145,7 +145,7 @@ TEST(FormMain, FirstStartShowsTheDefaultNameAndNoPicture)
     fm::TFormMain& w = f.Create();
     EXPECT_EQ(w.LabelFileName->text(), "EditFileName");
     EXPECT_TRUE(w.Image322->Bitmap().Empty());
-    EXPECT_EQ(w.Profile().All.Count(), 0);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 0);
     EXPECT_TRUE(f.errors->messages.isEmpty());
 }
 

@@ -77,7 +77,7 @@ TEST(SpectrumChart, RelativeModeWithoutAReferenceSaysSo)
     fm::TFormMain& w = f.Create();
     fm::SpectrumChart& chart = *w.Chart1;
     ASSERT_TRUE(w.CheckBoxRef->isChecked());
-    ASSERT_EQ(w.Profile().All.MaxYValue(), 0);
+    ASSERT_EQ(w.Session().Result().curves.All.MaxYValue(), 0);
     EXPECT_EQ(chart.Notice(), "Keine Referenz festgelegt");
     EXPECT_TRUE(savedSvg(f, "ohne.svg").contains("Keine Referenz festgelegt"));
 
@@ -90,7 +90,7 @@ TEST(SpectrumChart, RelativeModeWithoutAReferenceSaysSo)
     // Once captured, the curve is relative to something.
     w.ButtonRef->click();
     EXPECT_EQ(chart.Notice(), "");
-    EXPECT_GT(w.Profile().All.MaxYValue(), 99);
+    EXPECT_GT(w.Session().Result().curves.All.MaxYValue(), 99);
     EXPECT_FALSE(savedSvg(f, "mit.svg").contains("Keine Referenz festgelegt"));
     EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 }

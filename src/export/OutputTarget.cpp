@@ -1,7 +1,7 @@
-#include "cli/OutputTarget.h"
+#include "export/OutputTarget.h"
 
-#include "cli/OutputFiles.h"
 #include "common/UserError.h"
+#include "export/OutputFiles.h"
 
 #include <cerrno>
 #include <charconv>

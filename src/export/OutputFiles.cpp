@@ -1,7 +1,7 @@
-#include "cli/OutputFiles.h"
+#include "export/OutputFiles.h"
 
-#include "cli/OutputTarget.h"
 #include "common/UserError.h"
+#include "export/OutputTarget.h"
 
 #include <QBuffer>
 #include <QByteArray>

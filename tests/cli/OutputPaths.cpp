@@ -1,5 +1,3 @@
-#include "cli/OutputTarget.h"
-
 #include "cli/support/CliFixtures.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +80,7 @@ mode_t typeOf(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0 ? (status.st_mode & S_IFMT) : 0;
 }
 
-TEST(OutputTarget, CsvAndOverlayGoThroughANamedPipeThatStaysAPipe)
+TEST(OutputPaths, CsvAndOverlayGoThroughANamedPipeThatStaysAPipe)
 {
     Scratch scratch;
     const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, QColor(30, 60, 90)));
@@ -106,7 +104,7 @@ TEST(OutputTarget, CsvAndOverlayGoThroughANamedPipeThatStaysAPipe)
     }
 }
 
-TEST(OutputTarget, DashIsStandardOutput)
+TEST(OutputPaths, DashIsStandardOutput)
 {
     Scratch scratch;
     const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, QColor(30, 60, 90)));
@@ -134,7 +132,7 @@ std::string characterDevice(const Scratch& scratch)
     return ::geteuid() != 0 ? "/dev/null" : std::string();
 }
 
-TEST(OutputTarget, DevicesAreWrittenStraightThroughOrRefused)
+TEST(OutputPaths, DevicesAreWrittenStraightThroughOrRefused)
 {
     Scratch scratch;
     const std::string picture = scratch.SavePng("p.png", test::UniformImage(60, 30, QColor(30, 60, 90)));
@@ -159,40 +157,9 @@ TEST(OutputTarget, DevicesAreWrittenStraightThroughOrRefused)
     std::filesystem::create_directory(dir);
     const test::CliResult result = RunTool({"--output", dir, picture});
     EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.err.find("In " + dir + " kann nicht geschrieben werden"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("In " + dir + " kann nicht geschrieben werden"), std::string::npos)
+        << result.err;
     EXPECT_EQ(typeOf(dir), S_IFDIR);
-}
-
-TEST(OutputTarget, APipeWithoutReaderIsAnErrorWhenNotWaiting)
-{
-    Scratch scratch;
-    const std::string fifo = scratch.Path("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    try {
-        WriteOutputFile(fifo, "a,b\n", false);
-        ADD_FAILURE() << "no error";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(
-            e.what(),
-            ("In " + fifo + " kann nicht geschrieben werden: niemand liest aus dieser Pipe").c_str());
-    }
-    EXPECT_TRUE(isFifo(fifo));
-}
-
-TEST(OutputTarget, AReaderThatGoesAwayIsAnErrorNotASignal)
-{
-    Scratch scratch;
-    const std::string fifo = scratch.Path("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    // More than the pipe holds, so the writer is still writing when the reader closes.
-    std::thread closer([reader] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ::close(reader);
-    });
-    EXPECT_THROW(WriteOutputFile(fifo, std::string(8 << 20, 'x'), false), std::exception);
-    closer.join();
 }
 
 } // namespace
