@@ -14,6 +14,7 @@
 #include "common/UserError.h"
 #include "measure/AxisFit.h"
 #include "measure/Overlay.h"
+#include "measure/OverlayGeometry.h"
 #include "measure/ReferenceCapture.h"
 #include "measure/StrToValue.h"
 #include "measure/TMeasureParams.h"
@@ -329,6 +330,9 @@ void TFormMain::reportError(std::exception_ptr error)
             m_pendingError = error;
         return;
     }
+    // The modal box takes the button's release, which the view then never sees: the drag ends here, or
+    // every later movement would bring the box back.
+    m_tracking = false;
     m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(errorMessage(error)));
 }
 
@@ -356,11 +360,17 @@ void TFormMain::UpdateSpectrum(bool recalculate)
 {
     // Each step may end the update; the view shows what the steps before it changed.
     Damage damage;
+    std::vector<OverlaySegment> overlay;
     struct Repaint {
         TImage32View* view;
         const Damage& damage;
-        ~Repaint() { view->ShowDamage(damage); }
-    } repaint{Image322, damage};
+        std::vector<OverlaySegment>& overlay;
+        ~Repaint()
+        {
+            view->ShowDamage(damage);
+            view->SetOverlay(std::move(overlay));
+        }
+    } repaint{Image322, damage, overlay};
 
     Image322->SetLinearResampling(true);
     damage.Add(m_session.CleanCopy());
@@ -375,6 +385,8 @@ void TFormMain::UpdateSpectrum(bool recalculate)
     Chart1->SetLeftMaximum(Chart1->FitAxisToAllCurves() ? AxisMaximumOfAllCurves(m_session.Result().curves)
                                                         : m_session.AxisMaximum());
     damage.Add(m_session.DrawOverlay(params));
+    const Bitmap32& display = m_session.Display();
+    overlay = OverlaySegments(params, display.Width(), display.Height());
 }
 
 void TFormMain::FormCreate()
@@ -502,10 +514,19 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         if (!keyEvent->text().isEmpty())
             key = keyEvent->text().front();
     }
-    // Reported before the field acts on the key, which it then handles as usual.
-    if (edit && !key.isNull())
+    if (!edit || key.isNull())
+        return false;
+    // Enter changes no text: reported before the field sees it, and the field then handles it as usual.
+    if (key == QChar(13)) {
         RunHandler([&] { EditXSKeyPress(edit, key); });
-    return false;
+        return false;
+    }
+    // Other keys change the text, and the overlay is to show the text after the key: the field acts on it
+    // first (QObject::event skips the filters), then the handler runs.
+    static_cast<QObject*>(edit)->event(event);
+    RunHandler([&] { EditXSKeyPress(edit, key); });
+    // A key the field ignored goes on to its parent as usual.
+    return event->isAccepted();
 }
 
 void TFormMain::ButtonRefClick()
