@@ -1,3 +1,4 @@
+#include "app/StartArguments.h"
 #include "app/TFormMain.h"
 
 #include <QApplication>
@@ -12,9 +13,7 @@ int main(int argc, char** argv)
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/farbmesser.svg")));
     // A picture handed over by the desktop ("Öffnen mit") opens like a dropped file, after the remembered
     // one.
-    const QStringList arguments = QApplication::arguments().mid(1);
-    if (arguments.size() == 1)
-        window.RunHandler([&] { window.OpenPicture(arguments.first()); });
+    fm::OpenStartArguments(window, QApplication::arguments().mid(1));
     window.showMaximized();
     return app.exec();
 }

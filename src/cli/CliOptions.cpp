@@ -167,9 +167,11 @@ std::string CliHelpText()
            "  --set FELD=TEXT     ein Feld setzen (EditXS, EditYS, EditXE, EditYE, EditLS, EditLE,\n"
            "                      EditWidth, EditR, EditG, EditB, EditLim, EditFileName); nach --config\n"
            "  --reference BILD    Referenz aus diesem Bild festlegen, Ausgabe relativ dazu in %\n"
-           "  --output DATEI      CSV in diese Datei statt auf die Standardausgabe (ein Bild)\n"
+           "  --output DATEI      CSV in diese Datei statt auf die Standardausgabe (ein Bild; \"-\" ist die\n"
+           "                      Standardausgabe; Pipes und Geräte werden beschrieben, nicht ersetzt)\n"
            "  --output-dir VERZ   je Bild eine CSV-Datei <Bildname>.csv in diesem Verzeichnis\n"
-           "  --overlay DATEI     das Bild mit eingezeichneter Messlinie als PNG schreiben (ein Bild)\n"
+           "  --overlay DATEI     das Bild mit eingezeichneter Messlinie als PNG schreiben (ein Bild;\n"
+           "                      \"-\" ist die Standardausgabe)\n"
            "  --saturation        Spalte \"saturated\": 1, wo ein Abtastpunkt des Streifens in einem\n"
            "                      Farbkanal 255 erreicht (übersteuerte Pixel), sonst 0\n"
            "  --resample SCHRITT  Kurven linear auf ein gleichmäßiges Wellenlängenraster umrechnen: von\n"
@@ -180,7 +182,8 @@ std::string CliHelpText()
            "  --help              diese Hilfe\n"
            "Bei mehreren Bildern mit --output-dir zeigt die Fehlerausgabe den Fortschritt, wenn sie ein\n"
            "Terminal ist.\n"
-           "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben, 2 falscher Aufruf.\n";
+           "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben (ohne Referenz wird kein Bild\n"
+           "gemessen), 2 falscher Aufruf.\n";
 }
 
 } // namespace fm

@@ -7,6 +7,9 @@
 
 namespace fm {
 
+// The output path that stands for standard output.
+inline const std::string StandardOutputName = "-";
+
 // One command line of farbmesser-cli, checked for consistency but not against the file system.
 struct CliOptions {
     bool help = false;

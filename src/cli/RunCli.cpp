@@ -3,13 +3,16 @@
 #include "cli/CliOptions.h"
 #include "cli/CliUsageError.h"
 #include "cli/ConfigFields.h"
+#include "cli/OutputClashes.h"
 #include "cli/PictureMeasurement.h"
 #include "cli/Progress.h"
 #include "cli/Resample.h"
 #include "common/UserError.h"
 #include "export/OutputFiles.h"
+#include "export/OutputTarget.h"
 #include "export/ProfileCsv.h"
 #include "measure/Overlay.h"
+#include "measure/ReferenceCapture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -43,6 +46,17 @@ FieldTexts loadFieldTexts(const CliOptions& options)
     return fields;
 }
 
+// "-" is standard output, as with most tools.
+void writeOutput(const std::string& path, std::string_view bytes, std::ostream& out)
+{
+    if (path != StandardOutputName) {
+        WriteOutputFile(path, bytes);
+        return;
+    }
+    if (!(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) << std::flush))
+        throw UserError("In die Standardausgabe kann nicht geschrieben werden");
+}
+
 void measureAndWrite(const CliOptions& options, const std::string& picture, const MeasureFieldTexts& texts,
                      const Series* reference, std::ostream& out)
 {
@@ -59,30 +73,47 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
     }
     const std::string csv = ProfileCsv(*result, options.saturation);
     if (options.outputDir)
-        WriteFileAtomically(CsvPathInDir(*options.outputDir, picture), csv);
-    else if (options.outputFile)
-        WriteFileAtomically(*options.outputFile, csv);
-    else if (!(out << csv << std::flush))
-        throw UserError("In die Standardausgabe kann nicht geschrieben werden");
+        writeOutput(CsvPathInDir(*options.outputDir, picture), csv, out);
+    else
+        writeOutput(options.outputFile.value_or(StandardOutputName), csv, out);
     if (options.overlayFile) {
         session.DrawOverlay(measured.params);
-        WriteBitmapPng(session.Display(), *options.overlayFile);
+        writeOutput(*options.overlayFile, EncodePng(session.Display(), *options.overlayFile), out);
+    }
+}
+
+// A series without its reference cannot be relative: when the reference fails, nothing is measured.
+std::optional<Series> captureReference(const CliOptions& options, const FieldTexts& fields,
+                                       const MeasureFieldTexts& texts, std::ostream& err)
+{
+    const char* const nothingMeasured = "farbmesser-cli: Ohne Referenz wird kein Bild gemessen.\n";
+    float fraction = 0;
+    try {
+        fraction = LimitFraction(fields.Text("EditLim"));
+    } catch (const std::exception& e) {
+        err << "farbmesser-cli: EditLim: " << e.what() << '\n' << nothingMeasured;
+        return std::nullopt;
+    }
+    try {
+        return CaptureReferenceFromPicture(*options.referencePicture, texts, fraction);
+    } catch (const std::exception& e) {
+        reportPictureError(err, *options.referencePicture, e.what());
+        err << nothingMeasured;
+        return std::nullopt;
     }
 }
 
 int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
+    CheckOutputTargets(options);
     const FieldTexts fields = loadFieldTexts(options);
     const MeasureFieldTexts texts = fields.MeasureTexts();
 
     std::optional<Series> reference;
     if (options.referencePicture) {
-        try {
-            reference = CaptureReferenceFromPicture(*options.referencePicture, fields);
-        } catch (const std::exception& e) {
-            reportPictureError(err, *options.referencePicture, e.what());
+        reference = captureReference(options, fields, texts, err);
+        if (!reference)
             return 1;
-        }
     }
     if (options.outputDir)
         EnsureDirectory(*options.outputDir);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <utility>
 
 namespace fm {
@@ -94,6 +98,30 @@ TEST(CliOptions, NamesCsvFilesAfterTheBarePictureName)
     };
     for (const auto& [picture, expected] : cases)
         EXPECT_EQ(CsvPathInDir("out", picture), expected) << picture;
+}
+
+// The options of a synopsis: every "--name" in it.
+std::set<std::string> optionsIn(const std::string& text)
+{
+    std::set<std::string> options;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
+    return options;
+}
+
+TEST(CliOptions, TheReadmeSynopsisNamesTheOptionsOfTheUsage)
+{
+    std::ifstream file(FARBMESSER_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(file.is_open());
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    const size_t start = text.find("```\nfarbmesser-cli ");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = text.find("```", start + 3);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(optionsIn(text.substr(start, end - start)), optionsIn(CliUsageText()));
 }
 
 } // namespace
