@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <sys/resource.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -84,8 +85,8 @@ private:
 QString MetafileHelperPathFrom(const QString& programDir)
 {
     const QString name = QStringLiteral("farbmesser-metafile");
-    for (const QString& candidate : {programDir + u'/' + name,
-                                     programDir + QStringLiteral("/" FARBMESSER_HELPER_FROM_BIN "/") + name}) {
+    for (const QString& candidate :
+         {programDir + u'/' + name, programDir + QStringLiteral("/" FARBMESSER_HELPER_FROM_BIN "/") + name}) {
         const QFileInfo file(candidate);
         if (file.isFile() && file.isExecutable())
             return QDir::cleanPath(file.absoluteFilePath());
@@ -164,6 +165,10 @@ QImage RenderMetafile(const QByteArray& data)
         if (!image.isNull())
             return image;
     }
+    // libwmf and libemf2svg promise nothing about threads: one drawing at a time when a series is measured
+    // on several.
+    static std::mutex inProcess;
+    const std::lock_guard lock(inProcess);
     return RenderMetafileInProcess(data);
 }
 

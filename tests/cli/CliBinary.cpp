@@ -1,4 +1,5 @@
 #include "cli/support/CliFixtures.h"
+#include "common/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,15 @@ TEST(CliBinary, ExitCodes)
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
+}
+
+TEST(CliBinary, VersionFromTheProject)
+{
+    const ProcessResult result = RunBinary({"--version"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, std::string("farbmesser-cli ") + FARBMESSER_PROJECT_VERSION + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_STREQ(kVersion, FARBMESSER_PROJECT_VERSION);
 }
 
 } // namespace
