@@ -38,8 +38,9 @@ QString AboutText()
 {
     return QStringLiteral("<h3>Farbmesser %1</h3>"
                           "<p>Liest ein Lichtspektrum aus einem Foto ab.</p>"
-                          "<p>Lizenz: GNU General Public License, Version 3 oder (nach Ihrer Wahl) jede "
-                          "spätere Version. Das Programm wird ohne jede Gewährleistung weitergegeben.</p>"
+                          "<p>Lizenz: GNU General Public License, Version 2 oder (nach Ihrer Wahl) jede "
+                          "spätere Version; das Fenster enthält QCustomPlot und steht als Ganzes unter "
+                          "Version 3. Das Programm wird ohne jede Gewährleistung weitergegeben.</p>"
                           "<p>Verwendete Bibliotheken: Qt %2, QCustomPlot %3, libwmf und libemf2svg (für "
                           "Windows-Metadateien).</p>")
         .arg(QString::fromLatin1(kVersion), QString::fromLatin1(qVersion()),

@@ -1,6 +1,6 @@
 // The bash completion of farbmesser-cli, driven as bash drives it: COMP_WORDS and COMP_CWORD set, the
 // function called, COMPREPLY read.
-#include "support/Run.h"
+#include "support/RunProgram.h"
 
 #include "cli/CliOptions.h"
 
@@ -27,7 +27,7 @@ std::set<std::string> Offered(const QStringList& words, const QString& folder)
         "--norc",        "--noprofile", "-c", script, fmtest::SourcePath("data/completion/farbmesser-cli"),
         "farbmesser-cli"};
     args += words;
-    const fmtest::Ran ran = fmtest::Run("bash", args, folder);
+    const fmtest::Ran ran = fmtest::RunProgram("bash", args, folder);
     EXPECT_EQ(ran.code, 0) << ran.err;
     EXPECT_EQ(ran.err, "");
     std::set<std::string> offered;

@@ -1,6 +1,6 @@
 // The Debian package that `make deb` builds, made here from the build tree with CPack and read back with
 // dpkg-deb.
-#include "support/Run.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 using fmtest::BuildPath;
-using fmtest::Run;
+using fmtest::RunProgram;
 
 // The fields of the control file; continuation lines join their field.
 std::map<std::string, std::string> ControlFields(const std::string& text)
@@ -64,9 +64,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir;
-        s_cpack = new fmtest::Ran(
-            Run("cpack", {"-G", "DEB", "--config", BuildPath("CPackConfig.cmake"), "-B", s_dir->path()},
-                BuildPath("")));
+        s_cpack = new fmtest::Ran(RunProgram(
+            "cpack", {"-G", "DEB", "--config", BuildPath("CPackConfig.cmake"), "-B", s_dir->path()},
+            BuildPath("")));
     }
     static void TearDownTestSuite()
     {
@@ -93,7 +93,7 @@ fmtest::Ran* DebPackage::s_cpack = nullptr;
 
 TEST_F(DebPackage, ControlFieldsWithDependenciesFoundInTheLibraries)
 {
-    const fmtest::Ran control = Run("dpkg-deb", {"--field", Deb()});
+    const fmtest::Ran control = RunProgram("dpkg-deb", {"--field", Deb()});
     ASSERT_EQ(control.code, 0) << control.err;
     std::map<std::string, std::string> fields = ControlFields(control.out);
     EXPECT_EQ(fields["Package"], "farbmesser");
@@ -116,7 +116,7 @@ TEST_F(DebPackage, ControlFieldsWithDependenciesFoundInTheLibraries)
 
 TEST_F(DebPackage, HoldsExactlyTheProgramsAndTheirFiles)
 {
-    const fmtest::Ran listing = Run("dpkg-deb", {"--contents", Deb()});
+    const fmtest::Ran listing = RunProgram("dpkg-deb", {"--contents", Deb()});
     ASSERT_EQ(listing.code, 0) << listing.err;
     const std::map<std::string, Entry> entries = Contents(listing.out);
     const std::set<std::string> programs = {"./usr/bin/farbmesser", "./usr/bin/farbmesser-cli",
@@ -149,16 +149,17 @@ TEST_F(DebPackage, HoldsExactlyTheProgramsAndTheirFiles)
 TEST_F(DebPackage, ProgramsStrippedChangelogForThisVersionMachineReadableCopyright)
 {
     QTemporaryDir root;
-    ASSERT_EQ(Run("dpkg-deb", {"--extract", Deb(), root.path()}).code, 0);
+    ASSERT_EQ(RunProgram("dpkg-deb", {"--extract", Deb(), root.path()}).code, 0);
     for (const char* program :
          {"usr/bin/farbmesser", "usr/bin/farbmesser-cli", "usr/libexec/farbmesser/farbmesser-metafile"}) {
-        const fmtest::Ran sections = Run("readelf", {"--section-headers", "--wide", root.filePath(program)});
+        const fmtest::Ran sections =
+            RunProgram("readelf", {"--section-headers", "--wide", root.filePath(program)});
         ASSERT_EQ(sections.code, 0) << program;
         EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << program << " is not stripped";
     }
 
     const fmtest::Ran changelog =
-        Run("gzip", {"-dc", root.filePath("usr/share/doc/farbmesser/changelog.Debian.gz")});
+        RunProgram("gzip", {"-dc", root.filePath("usr/share/doc/farbmesser/changelog.Debian.gz")});
     EXPECT_EQ(changelog.out.rfind("farbmesser (" FARBMESSER_PROJECT_VERSION "-1) ", 0), 0u) << changelog.out;
 
     QFile copyright(root.filePath("usr/share/doc/farbmesser/copyright"));

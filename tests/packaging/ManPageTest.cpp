@@ -1,6 +1,6 @@
 // The manual pages: German, formatted without a warning, with every option, the exit codes and the INI
 // layout.
-#include "support/Run.h"
+#include "support/RunProgram.h"
 
 #include "cli/CliOptions.h"
 
@@ -14,7 +14,7 @@
 namespace {
 
 using fmtest::BuildPath;
-using fmtest::Run;
+using fmtest::RunProgram;
 
 const QStringList kPages = {"farbmesser.1", "farbmesser-cli.1"};
 
@@ -43,7 +43,7 @@ std::set<QString> OptionsIn(const QString& text)
 TEST(ManPages, FormatWithoutAnyWarning)
 {
     for (const QString& page : kPages) {
-        const fmtest::Ran ran = Run("groff", {"-k", "-ww", "-z", "-man", BuildPath("man/" + page)});
+        const fmtest::Ran ran = RunProgram("groff", {"-k", "-ww", "-z", "-man", BuildPath("man/" + page)});
         EXPECT_EQ(ran.code, 0) << page.toStdString();
         EXPECT_EQ(ran.err, "") << page.toStdString();
     }
@@ -56,7 +56,7 @@ TEST(ManPages, GiveTheirNameLineToWhatis)
         {"farbmesser-cli.1", "\"farbmesser-cli - Lichtspektren aus Fotos als CSV ablesen\""},
     };
     for (const auto& [page, line] : names) {
-        const fmtest::Ran ran = Run("lexgrog", {BuildPath("man/" + page)});
+        const fmtest::Ran ran = RunProgram("lexgrog", {BuildPath("man/" + page)});
         EXPECT_EQ(ran.code, 0) << ran.err;
         EXPECT_NE(ran.out.find(line), std::string::npos) << ran.out;
     }
@@ -107,7 +107,7 @@ TEST(ManPages, InstalledCompressedWithoutNameOrTimeStamp)
         // RFC 1952: flags in byte 3 (0x08: a file name follows), modification time in bytes 4 to 7.
         EXPECT_EQ(packed[3] & 0x08, 0) << page.toStdString();
         EXPECT_EQ(packed.mid(4, 4), QByteArray(4, '\0')) << page.toStdString();
-        const fmtest::Ran unpacked = Run("gzip", {"-dc", BuildPath("man/" + page + ".gz")});
+        const fmtest::Ran unpacked = RunProgram("gzip", {"-dc", BuildPath("man/" + page + ".gz")});
         EXPECT_EQ(unpacked.out, ReadFile(BuildPath("man/" + page)).toStdString()) << page.toStdString();
     }
 }

@@ -1,5 +1,5 @@
 // The AppStream metainfo: valid, for the project's version, launching the installed desktop entry.
-#include "support/Run.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ const QString kMetainfo = QStringLiteral("metainfo/" FARBMESSER_APPSTREAM_ID ".m
 
 TEST(Metainfo, PassesAppstreamValidation)
 {
-    const fmtest::Ran ran =
-        fmtest::Run("appstreamcli", {"validate", "--no-net", "--pedantic", fmtest::BuildPath(kMetainfo)});
+    const fmtest::Ran ran = fmtest::RunProgram(
+        "appstreamcli", {"validate", "--no-net", "--pedantic", fmtest::BuildPath(kMetainfo)});
     EXPECT_EQ(ran.code, 0) << ran.out << ran.err;
     EXPECT_NE(ran.out.find("Validation was successful"), std::string::npos) << ran.out;
     // Not even a pedantic remark.

@@ -14,7 +14,7 @@ struct Ran {
 };
 
 // Runs a program to its end (at most two minutes); code -1 when it could not start or did not end normally.
-Ran Run(const QString& program, const QStringList& args, const QString& workingDirectory = {});
+Ran RunProgram(const QString& program, const QStringList& args, const QString& workingDirectory = {});
 
 // Where the build put a file (configured manual pages, metainfo), and where the sources keep one.
 QString BuildPath(const QString& relative);

@@ -1,4 +1,4 @@
-#include "Run.h"
+#include "RunProgram.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,7 +12,7 @@ std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv)
 
 namespace fmtest {
 
-Ran Run(const QString& program, const QStringList& args, const QString& workingDirectory)
+Ran RunProgram(const QString& program, const QStringList& args, const QString& workingDirectory)
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
