@@ -57,16 +57,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the display plugins, the decoders of TIFF, WebP and
 # TGA, and Qt's German texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n")
+# The synopsis comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents these lines and turns the empty
+# one into " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "reads a light spectrum off a photograph
- Farbmesser takes a picture of a spectrum (the coloured band that a prism or a
- diffraction grating throws onto a screen or a camera sensor), walks along a
- measurement line laid over it and charts red, green, blue and their weighted
- sum against wavelength, optionally relative to a captured reference.
- .
- The package holds the window (German user interface), the command line tool
- farbmesser-cli that measures series of pictures on every processor core and
- writes CSV, their manual pages and bash completion.")
+    "Farbmesser takes a picture of a spectrum (the coloured band that a prism or a
+diffraction grating throws onto a screen or a camera sensor), walks along a
+measurement line laid over it and charts red, green, blue and their weighted
+sum against wavelength, optionally relative to a captured reference.
+
+The package holds the window (German user interface), the command line tool
+farbmesser-cli that measures series of pictures on every processor core and
+writes CSV, their manual pages and bash completion.")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

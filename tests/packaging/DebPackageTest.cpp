@@ -103,7 +103,7 @@ TEST_F(DebPackage, ControlFieldsWithDependenciesFoundInTheLibraries)
     EXPECT_EQ(fields["Priority"], "optional");
     EXPECT_NE(fields["Maintainer"].find('<'), std::string::npos);
     EXPECT_FALSE(fields["Installed-Size"].empty());
-    EXPECT_EQ(fields["Description"].rfind("reads a light spectrum off a photograph\n ", 0), 0u)
+    EXPECT_EQ(fields["Description"].rfind("reads a light spectrum off a photograph\n Farbmesser takes ", 0), 0u)
         << fields["Description"];
 
     // dpkg-shlibdeps found the libraries the programs link; the plugins and translations are named by hand.
