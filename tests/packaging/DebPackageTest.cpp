@@ -59,41 +59,9 @@ std::map<std::string, Entry> Contents(const std::string& listing)
     return entries;
 }
 
-class DebPackage : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_cpack = new fmtest::Ran(RunProgram(
-            "cpack", {"-G", "DEB", "--config", BuildPath("CPackConfig.cmake"), "-B", s_dir->path()},
-            BuildPath("")));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_cpack;
-        delete s_dir;
-    }
-
-    void SetUp() override
-    {
-        if (FARBMESSER_SANITIZE)
-            GTEST_SKIP() << "no package from an instrumented build";
-        ASSERT_EQ(s_cpack->code, 0) << s_cpack->out << s_cpack->err;
-        ASSERT_TRUE(QFile::exists(Deb())) << QDir(s_dir->path()).entryList().join(' ').toStdString();
-    }
-
-    static QString Deb() { return s_dir->filePath("farbmesser_" FARBMESSER_PROJECT_VERSION "-1_amd64.deb"); }
-
-    static QTemporaryDir* s_dir;
-    static fmtest::Ran* s_cpack;
-};
-
-QTemporaryDir* DebPackage::s_dir = nullptr;
-fmtest::Ran* DebPackage::s_cpack = nullptr;
-
-TEST_F(DebPackage, ControlFieldsWithDependenciesFoundInTheLibraries)
+void CheckControlFields(const QString& deb)
 {
-    const fmtest::Ran control = RunProgram("dpkg-deb", {"--field", Deb()});
+    const fmtest::Ran control = RunProgram("dpkg-deb", {"--field", deb});
     ASSERT_EQ(control.code, 0) << control.err;
     std::map<std::string, std::string> fields = ControlFields(control.out);
     EXPECT_EQ(fields["Package"], "farbmesser");
@@ -103,7 +71,8 @@ TEST_F(DebPackage, ControlFieldsWithDependenciesFoundInTheLibraries)
     EXPECT_EQ(fields["Priority"], "optional");
     EXPECT_NE(fields["Maintainer"].find('<'), std::string::npos);
     EXPECT_FALSE(fields["Installed-Size"].empty());
-    EXPECT_EQ(fields["Description"].rfind("reads a light spectrum off a photograph\n Farbmesser takes ", 0), 0u)
+    EXPECT_EQ(fields["Description"].rfind("reads a light spectrum off a photograph\n Farbmesser takes ", 0),
+              0u)
         << fields["Description"];
 
     // dpkg-shlibdeps found the libraries the programs link; the plugins and translations are named by hand.
@@ -114,9 +83,9 @@ TEST_F(DebPackage, ControlFieldsWithDependenciesFoundInTheLibraries)
         EXPECT_TRUE(depends.contains(name)) << name << " not in " << fields["Depends"];
 }
 
-TEST_F(DebPackage, HoldsExactlyTheProgramsAndTheirFiles)
+void CheckFileList(const QString& deb)
 {
-    const fmtest::Ran listing = RunProgram("dpkg-deb", {"--contents", Deb()});
+    const fmtest::Ran listing = RunProgram("dpkg-deb", {"--contents", deb});
     ASSERT_EQ(listing.code, 0) << listing.err;
     const std::map<std::string, Entry> entries = Contents(listing.out);
     const std::set<std::string> programs = {"./usr/bin/farbmesser", "./usr/bin/farbmesser-cli",
@@ -146,10 +115,10 @@ TEST_F(DebPackage, HoldsExactlyTheProgramsAndTheirFiles)
     EXPECT_EQ(files, expected);
 }
 
-TEST_F(DebPackage, ProgramsStrippedChangelogForThisVersionMachineReadableCopyright)
+void CheckContents(const QString& deb)
 {
     QTemporaryDir root;
-    ASSERT_EQ(RunProgram("dpkg-deb", {"--extract", Deb(), root.path()}).code, 0);
+    ASSERT_EQ(RunProgram("dpkg-deb", {"--extract", deb, root.path()}).code, 0);
     for (const char* program :
          {"usr/bin/farbmesser", "usr/bin/farbmesser-cli", "usr/libexec/farbmesser/farbmesser-metafile"}) {
         const fmtest::Ran sections =
@@ -166,6 +135,31 @@ TEST_F(DebPackage, ProgramsStrippedChangelogForThisVersionMachineReadableCopyrig
     ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
     EXPECT_EQ(copyright.readLine(),
               "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n");
+}
+
+// One package for all checks: building it (dpkg-shlibdeps above all) takes seconds.
+TEST(DebPackage, BuiltFromTheBuildTreeWithItsFilesAndControlFields)
+{
+    if (FARBMESSER_SANITIZE)
+        GTEST_SKIP() << "no package from an instrumented build";
+    QTemporaryDir dir;
+    const fmtest::Ran cpack = RunProgram(
+        "cpack", {"-G", "DEB", "--config", BuildPath("CPackConfig.cmake"), "-B", dir.path()}, BuildPath(""));
+    ASSERT_EQ(cpack.code, 0) << cpack.out << cpack.err;
+    const QString deb = dir.filePath("farbmesser_" FARBMESSER_PROJECT_VERSION "-1_amd64.deb");
+    ASSERT_TRUE(QFile::exists(deb)) << QDir(dir.path()).entryList().join(' ').toStdString();
+    {
+        SCOPED_TRACE("control fields");
+        CheckControlFields(deb);
+    }
+    {
+        SCOPED_TRACE("file list");
+        CheckFileList(deb);
+    }
+    {
+        SCOPED_TRACE("contents");
+        CheckContents(deb);
+    }
 }
 
 } // namespace
