@@ -30,9 +30,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/completion/farbmesser-cli
 install(FILES ${CMAKE_BINARY_DIR}/metainfo/${FARBMESSER_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${FARBMESSER_DOC_DIR})
-# The Debian changelog belongs to the package only, not to an install into a prefix.
+# The Debian changelog and lintian's overrides belong to the package only, not to an install into a prefix.
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${FARBMESSER_DOC_DIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME farbmesser COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME farbmesser)

@@ -99,6 +99,7 @@ void CheckFileList(const QString& deb)
         "./usr/share/metainfo/" FARBMESSER_APPSTREAM_ID ".metainfo.xml",
         "./usr/share/doc/farbmesser/copyright",
         "./usr/share/doc/farbmesser/changelog.Debian.gz",
+        "./usr/share/lintian/overrides/farbmesser",
     };
     std::set<std::string> files;
     for (const auto& [path, entry] : entries) {
