@@ -20,7 +20,10 @@ struct ProfileSetup {
         texts.Width = std::to_string(width);
         params = fm::ReadMeasureParams(texts);
     }
-    int64_t samples() const { return static_cast<int64_t>(params.StepCount + 1) * (2 * params.HalfWidth + 1); }
+    int64_t samples() const
+    {
+        return static_cast<int64_t>(params.StepCount + 1) * (2 * params.HalfWidth + 1);
+    }
 
     fm::Bitmap32 bitmap;
     fm::TMeasureParams params;
@@ -31,11 +34,9 @@ struct ProfileSetup {
 static void runProfile(benchmark::State& state, int threads)
 {
     const ProfileSetup setup(static_cast<int>(state.range(0)));
-    fm::Series reference;
-    fm::ProfileSeries out;
     for (auto _ : state) {
-        fm::ComputeProfile(setup.bitmap, setup.params, false, reference, out, threads);
-        benchmark::DoNotOptimize(out.All.Points().data());
+        const fm::MeasureResult result = fm::ComputeProfile(setup.bitmap, setup.params, {.threads = threads});
+        benchmark::DoNotOptimize(result.curves.All.Points().data());
     }
     state.SetItemsProcessed(state.iterations() * setup.samples());
 }
@@ -55,12 +56,10 @@ BENCHMARK(BM_ProfileThreads)->Arg(51)->Arg(201)->Unit(benchmark::kMicrosecond)->
 static void BM_ProfileMarks(benchmark::State& state)
 {
     const ProfileSetup setup(static_cast<int>(state.range(0)));
-    fm::Series reference;
-    fm::ProfileSeries out;
-    fm::SaturationMarks marks;
     for (auto _ : state) {
-        fm::ComputeProfile(setup.bitmap, setup.params, false, reference, out, 1, &marks);
-        benchmark::DoNotOptimize(marks.data());
+        const fm::MeasureResult result =
+            fm::ComputeProfile(setup.bitmap, setup.params, {.saturation = true, .threads = 1});
+        benchmark::DoNotOptimize(result.saturation.data());
     }
     state.SetItemsProcessed(state.iterations() * setup.samples());
 }

@@ -128,7 +128,6 @@ public:
     size_t stride() const { return static_cast<size_t>(m_width); }
 
 private:
-
     const uint32_t* m_bits;
     int64_t m_width;
     int64_t m_height;
@@ -248,11 +247,10 @@ public:
                 fastBlock<false>(fastSteps, fastOut, fast);
         }
 #else
+        // Without SSE2 every position takes the exact path.
         for (int64_t i = first; i < last; ++i) {
             const auto [stepX, stepY] = stepPoint(i);
-            out[i - first] = m_h < 0                          ? ChannelSums{}
-                             : fastPossible(stepX, stepY) ? fastPosition(stepX, stepY)
-                                                          : exactPosition(stepX, stepY);
+            out[i - first] = m_h < 0 ? ChannelSums{} : exactPosition(stepX, stepY);
         }
 #endif
     }
@@ -277,8 +275,7 @@ private:
     // step + k * normal, exact in double (fastPossible), however they are reached; its sums are exact
     // integers, which do not depend on the order of the samples. Saturation marks only when asked for: they
     // cost a tenth of the time.
-    template <bool kMarks>
-    void fastBlock(const __m128d* steps, ChannelSums* const* out, int count) const
+    template <bool kMarks> void fastBlock(const __m128d* steps, ChannelSums* const* out, int count) const
     {
         constexpr int64_t kStretch = 32;
         const __m128d normal = _mm_set_pd(m_params.NormalY, m_params.NormalX);
@@ -310,11 +307,11 @@ private:
             _mm_store_si128(reinterpret_cast<__m128i*>(lanes), totals[p]);
             // Lanes 0, 1, 2: blue, green, red.
             const int clip = _mm_movemask_ps(_mm_castsi128_ps(clipped[p]));
-            const auto saturated = static_cast<uint8_t>(((clip & 4) ? SaturatedRed : 0) |
-                                                        ((clip & 2) ? SaturatedGreen : 0) |
-                                                        ((clip & 1) ? SaturatedBlue : 0));
-            *out[p] = {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]), static_cast<float>(lanes[0]),
-                       saturated};
+            const auto saturated =
+                static_cast<uint8_t>(((clip & 4) ? SaturatedRed : 0) | ((clip & 2) ? SaturatedGreen : 0) |
+                                     ((clip & 1) ? SaturatedBlue : 0));
+            *out[p] = {static_cast<float>(lanes[2]), static_cast<float>(lanes[1]),
+                       static_cast<float>(lanes[0]), saturated};
         }
     }
 
@@ -334,8 +331,9 @@ private:
             const auto& weights = m_weights->lanes;
             const size_t stride = m_sampler.stride();
             const uint32_t* top = m_sampler.pixelAddress(fx >> 8, fy >> 8);
-            const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
+            const __m128i pixels =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
             const __m128i wx = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fx & 255]));
             const __m128i wy = _mm_load_si128(reinterpret_cast<const __m128i*>(weights[fy & 255]));
             const __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), wx);
@@ -348,34 +346,6 @@ private:
         }
         const uint32_t color = m_sampler.edgeAt(fx, fy);
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero), zero);
-    }
-#else
-    ChannelSums fastPosition(float stepX, float stepY) const
-    {
-        const double nx = m_params.NormalX;
-        const double ny = m_params.NormalY;
-        double x = stepX - static_cast<double>(m_h) * nx;
-        double y = stepY - static_cast<double>(m_h) * ny;
-        uint64_t sumB = 0, sumG = 0, sumR = 0;
-        uint8_t saturated = 0;
-        int64_t left = 2 * m_h + 1;
-        while (left > 0) {
-            // 16-bit lanes hold 256 bytes of 255 at most.
-            const int64_t batch = std::min<int64_t>(left, 256);
-            uint64_t lanes = 0;
-            for (int64_t k = 0; k < batch; ++k) {
-                const uint64_t sample = m_sampler.lanesAt(static_cast<float>(x), static_cast<float>(y));
-                lanes += sample;
-                saturated |= saturatedChannels(packBytes(sample));
-                x += nx;
-                y += ny;
-            }
-            sumB += lanes & 0xFFFF;
-            sumG += (lanes >> 16) & 0xFFFF;
-            sumR += (lanes >> 32) & 0xFFFF;
-            left -= batch;
-        }
-        return {static_cast<float>(sumR), static_cast<float>(sumG), static_cast<float>(sumB), saturated};
     }
 #endif
 
@@ -457,8 +427,8 @@ uint32_t SampleAt(const Bitmap32& bitmap, float x, float y)
     return Sampler(bitmap).at(x, y);
 }
 
-void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
-                    const Series& reference, ProfileSeries& out, int threads, SaturationMarks* saturation)
+MeasureResult ComputeProfile(const Bitmap32& display, const TMeasureParams& params,
+                             const ProfileRequest& request)
 {
     const int64_t n = params.StepCount;
     const int64_t h = params.HalfWidth;
@@ -466,20 +436,22 @@ void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool 
     checkWork(n, d);
 
     const int64_t count = n >= 0 ? n + 1 : 0;
+    int threads = request.threads;
     if (threads <= 0)
         threads = d > 0 && count * d >= kThreadedSamples && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     std::vector<ChannelSums> sums;
-    computeSums(ProfileKernel(display, params, saturation != nullptr), count, threads, sums);
-    if (saturation) {
-        saturation->resize(static_cast<size_t>(count));
+    computeSums(ProfileKernel(display, params, request.saturation), count, threads, sums);
+
+    MeasureResult result;
+    result.relative = request.reference != nullptr;
+    if (request.saturation) {
+        result.saturation.resize(static_cast<size_t>(count));
         for (size_t i = 0; i < sums.size(); ++i)
-            (*saturation)[i] = sums[i].saturated;
+            result.saturation[i] = sums[i].saturated;
     }
 
-    out.R.Clear();
-    out.G.Clear();
-    out.B.Clear();
-    out.All.Clear();
+    const bool relative = result.relative;
+    ProfileSeries& out = result.curves;
     const size_t pointCount = static_cast<size_t>(count);
     if (!relative) {
         out.R.Reserve(pointCount);
@@ -507,14 +479,15 @@ void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool 
         } else {
             // The reference pairs by position index, not by wavelength.
             double value = 0;
-            if (i < reference.Count()) {
-                const double r = reference.YValue(static_cast<int>(i));
+            if (i < request.reference->Count()) {
+                const double r = request.reference->YValue(static_cast<int>(i));
                 if (r != 0)
                     value = static_cast<double>(weighted / divisor / r * 100);
             }
             out.All.AddXY(wavelength, value);
         }
     }
+    return result;
 }
 
 double AxisMaximum(const Series& all)

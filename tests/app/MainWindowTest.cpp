@@ -5,8 +5,8 @@
 #include "app/MainWindow.h"
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
-#include "cli/ProfileCsv.h"
 #include "common/Version.h"
+#include "export/ProfileCsv.h"
 
 #include <QAction>
 #include <QFile>
@@ -123,11 +123,11 @@ TEST(MainWindow, FileMenuLoadsMeasuresAndSavesLikeTheButtons)
     Action(*frame, "ActionOpenPicture").trigger();
     EXPECT_EQ(w.LabelFileName->text(), "probe");
     SetHorizontalLine(w, 50);
-    ASSERT_EQ(w.Profile().All.Count(), 401);
+    ASSERT_EQ(w.Session().Result().curves.All.Count(), 401);
 
     f.dialogs->answers.append(f.dir.filePath("kurven.csv"));
     Action(*frame, "ActionSaveCurves").trigger();
-    EXPECT_EQ(ReadAll(f.dir.filePath("kurven.csv")).toStdString(), fm::ProfileCsv(w.Profile(), false));
+    EXPECT_EQ(ReadAll(f.dir.filePath("kurven.csv")).toStdString(), fm::ProfileCsv(w.Session().Result()));
 
     f.dialogs->answers.append(f.dir.filePath("messung"));
     Action(*frame, "ActionSaveConfig").trigger();

@@ -3,6 +3,7 @@
 #include "support/RunProgram.h"
 
 #include "cli/CliOptions.h"
+#include "measure/ParameterFields.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,15 @@ TEST_F(Completion, OffersExactlyTheOptionsOfTheHelpText)
         options.insert(it.next().captured(1).toStdString());
     EXPECT_EQ(Offered({"-"}), options);
     EXPECT_EQ(Offered({"--"}), options);
+}
+
+TEST_F(Completion, OffersEveryFieldKeyForSet)
+{
+    std::set<std::string> keys;
+    for (const fm::ParameterField& field : fm::kParameterFields)
+        keys.insert(std::string(field.key) + '=');
+    EXPECT_EQ(Offered({"--set", ""}), keys);
+    EXPECT_EQ(Offered({"--set", "Edit"}), keys);
 }
 
 TEST_F(Completion, CompletesWhatEachPlaceTakes)

@@ -3,6 +3,7 @@
 #include "support/RunProgram.h"
 
 #include "cli/CliOptions.h"
+#include "measure/ParameterFields.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,13 @@ TEST(ManPages, CarryTheVersionSectionsAndTheIniLayout)
                                     "BEISPIELE", "SIEHE AUCH"})
             EXPECT_TRUE(page.contains(QStringLiteral(".SH ") + QString::fromUtf8(section)))
                 << name.toStdString() << ": " << section;
+        // The settings file as the window writes it at first: every field with its start text.
         EXPECT_TRUE(page.contains("[FormMain]"));
-        for (const char* key : {"EditXS=100", "EditYS=100", "EditYE=200", "EditWidth=50", "EditXE=500",
-                                "EditFileName=EditFileName", "EditLS=400", "EditLE=800", "EditG=0.5",
-                                "EditB=0.2", "EditR=0.3", "CheckBoxRef=0", "EditLim=10"})
-            EXPECT_TRUE(page.contains(QString::fromLatin1(key))) << name.toStdString() << ": " << key;
+        for (const fm::ParameterField& field : fm::kParameterFields) {
+            const std::string line = std::string(field.key) + '=' + std::string(field.startText) + '\n';
+            EXPECT_TRUE(page.contains(QString::fromStdString(line))) << name.toStdString() << ": " << line;
+        }
+        EXPECT_TRUE(page.contains("CheckBoxRef=0\n"));
     }
 }
 
