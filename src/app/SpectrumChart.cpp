@@ -6,6 +6,9 @@ namespace fm {
 
 namespace {
 
+const char* const AbsoluteTitle = "Intensität (0-255)";
+const char* const RelativeTitle = "relativ zur Referenz in %";
+
 void setCurve(QCPCurve* curve, const Series& series)
 {
     auto data = QSharedPointer<QCPCurveDataContainer>::create();
@@ -24,7 +27,17 @@ void setCurve(QCPCurve* curve, const Series& series)
 SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
 {
     setBackground(Qt::white);
-    legend->setVisible(false);
+    // The legend in a row of its own above the curves, so that it never hides them.
+    axisRect()->insetLayout()->take(legend);
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, legend);
+    plotLayout()->setRowStretchFactor(0, 0.001);
+    legend->setFillOrder(QCPLegend::foColumnsFirst);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(0, 2, 0, 0));
+    legend->setVisible(true);
+    xAxis->setLabel(QStringLiteral("Wellenlänge in nm"));
+    yAxis->setLabel(QString::fromUtf8(AbsoluteTitle));
     setNoAntialiasingOnDrag(true);
     // Saturation bands lie under the grid and the curves; the readout above them gets its own buffer so that
     // following the pointer replots nothing else.
@@ -32,19 +45,31 @@ SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
     m_saturationBand = new SaturationBand(this, QStringLiteral("saturation"));
     addLayer(QStringLiteral("readout"), layer(QStringLiteral("main")), limAbove);
     ReadoutLayer()->setMode(QCPLayer::lmBuffered);
-    m_seriesR = addSeries("SeriesR", QColor(255, 0, 0), 1);
-    m_seriesG = addSeries("SeriesG", QColor(0, 206, 0), 1);
-    m_seriesB = addSeries("SeriesB", QColor(0, 0, 255), 1);
-    m_seriesAll = addSeries("SeriesAll", QColor(0, 0, 0), 3);
+    m_seriesR = addSeries("SeriesR", "Rot", QColor(255, 0, 0), 1);
+    m_seriesG = addSeries("SeriesG", "Grün", QColor(0, 206, 0), 1);
+    m_seriesB = addSeries("SeriesB", "Blau", QColor(0, 0, 255), 1);
+    m_seriesAll = addSeries("SeriesAll", "Gewichtet", QColor(0, 0, 0), 3);
     yAxis->setRange(0, 1);
     xAxis->setRange(0, 1);
+
+    m_notice = new QCPItemText(this);
+    m_notice->setObjectName(QStringLiteral("Notice"));
+    m_notice->setClipToAxisRect(true);
+    m_notice->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_notice->position->setCoords(0.5, 0.4);
+    m_notice->setPositionAlignment(Qt::AlignCenter);
+    QFont noticeFont = font();
+    noticeFont.setBold(true);
+    m_notice->setFont(noticeFont);
+    m_notice->setColor(QColor(90, 90, 90));
+    m_notice->setVisible(false);
 }
 
-QCPCurve* SpectrumChart::addSeries(const char* name, const QColor& color, int width)
+QCPCurve* SpectrumChart::addSeries(const char* name, const char* title, const QColor& color, int width)
 {
     auto* curve = new QCPCurve(xAxis, yAxis);
     curve->setObjectName(name);
-    curve->setName(name);
+    curve->setName(QString::fromUtf8(title));
     curve->setPen(QPen(color, width));
     curve->setScatterStyle(QCPScatterStyle::ssNone);
     curve->setAntialiased(false);
@@ -73,9 +98,29 @@ void SpectrumChart::ShowResult(const MeasureResult& result)
             keys = QCPRange(keys.lower - 1, keys.upper + 1);
         xAxis->setRange(keys);
     }
+    // The legend names the curves that are there: relative mode fills only the weighted one.
+    yAxis->setLabel(QString::fromUtf8(result.relative ? RelativeTitle : AbsoluteTitle));
+    legend->clearItems();
+    for (QCPCurve* curve : {m_seriesR, m_seriesG, m_seriesB, m_seriesAll})
+        if (!curve->data()->isEmpty())
+            curve->addToLegend();
     m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, result.saturation));
     replot(QCustomPlot::rpQueuedReplot);
     emit ProfileShown();
+}
+
+void SpectrumChart::SetNotice(const QString& text)
+{
+    if (text == Notice())
+        return;
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString SpectrumChart::Notice() const
+{
+    return m_notice->visible() ? m_notice->text() : QString();
 }
 
 const std::vector<WavelengthRange>& SpectrumChart::SaturatedRanges() const

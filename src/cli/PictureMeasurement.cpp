@@ -36,12 +36,11 @@ PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFiel
     return measured;
 }
 
-Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields)
+Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                   float limitFraction)
 {
-    // The floor is read before the picture is measured, as the reference button does.
-    const float fraction = LimitFraction(fields.Text("EditLim"));
-    PictureMeasurement measured = MeasurePicture(fileName, fields.MeasureTexts(), nullptr);
-    measured.session.CaptureReference(fraction);
+    PictureMeasurement measured = MeasurePicture(fileName, texts, nullptr);
+    measured.session.CaptureReference(limitFraction);
     return measured.session.Reference();
 }
 

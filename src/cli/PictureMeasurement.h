@@ -21,7 +21,9 @@ struct PictureMeasurement {
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
                                   const Series* reference, bool saturation = false);
 
-// The reference captured from the picture's absolute weighted curve, with the floor from EditLim.
-Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields);
+// The reference captured from the picture's absolute weighted curve, with the floor at `limitFraction` of its
+// peak (LimitFraction of EditLim, read before the picture as the reference button reads it).
+Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                   float limitFraction);
 
 } // namespace fm
