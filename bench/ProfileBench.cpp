@@ -21,7 +21,10 @@ struct ProfileSetup {
         texts.Width = std::to_string(width);
         params = fm::ReadMeasureParams(texts);
     }
-    int64_t samples() const { return static_cast<int64_t>(params.StepCount + 1) * (2 * params.HalfWidth + 1); }
+    int64_t samples() const
+    {
+        return static_cast<int64_t>(params.StepCount + 1) * (2 * params.HalfWidth + 1);
+    }
 
     fm::Bitmap32 bitmap;
     fm::TMeasureParams params;
