@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench sanitize fuzz clean
+.PHONY: all deps configure build run test bench sanitize fuzz format format-check clean
 
 all: build
 
@@ -46,6 +46,13 @@ fuzz: deps
 	  -DFARBMESSER_FUZZ=ON -DFARBMESSER_TESTS=OFF -DFARBMESSER_BENCH=OFF > /dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The tree as .clang-format lays it out; format-check fails on any file that differs.
+format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 -i
+
+format-check: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

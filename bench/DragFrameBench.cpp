@@ -59,12 +59,11 @@ public:
         // Offscreen windows are exposed through the event loop, and only exposed windows paint.
         for (int i = 0; i < 100 && !(m_window->windowHandle() && m_window->windowHandle()->isExposed()); ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        m_window->Image322->SetIncremental(incremental);
+        m_plain = !incremental;
 
         // A photo-like picture: smooth colours with some grain, as the loading steps would leave it.
-        fm::TSourceHolder* holder = m_window->Image321;
-        holder->resize(picture);
-        fm::Bitmap32& source = holder->Bitmap();
+        m_window->Image321->resize(picture);
+        fm::Bitmap32 source;
         source.SetSize(picture.width(), picture.height());
         uint32_t* bits = source.Bits();
         uint32_t noise = 12345;
@@ -77,7 +76,7 @@ public:
                 const uint32_t b = (((x + y) >> 5) + grain) & 0xFF;
                 bits[static_cast<size_t>(y) * picture.width() + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
             }
-        holder->SetLinearResampling(true);
+        m_window->Session().SetSource(std::move(source));
 
         // A line across the band, about as a user lays it.
         m_window->EditXS->setText(QString::number(picture.width() / 10));
@@ -106,6 +105,8 @@ public:
     {
         const int k = step % 64;
         const QPointF at = m_start + QPointF(k < 32 ? k : 64 - k, (k < 32 ? k : 64 - k) / 2.0);
+        if (m_plain)
+            m_window->Session().InvalidateDisplay();
         send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
         settle();
     }
@@ -133,6 +134,7 @@ private:
     std::shared_ptr<CountingErrorBox> m_errors = std::make_shared<CountingErrorBox>();
     std::unique_ptr<fm::TFormMain> m_window;
     double m_factor = 1;
+    bool m_plain = false;
     QPointF m_start;
 };
 
@@ -155,7 +157,7 @@ static void BM_DragFrame(benchmark::State& state)
 }
 BENCHMARK(BM_DragFrame)->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same with the plain paths: the whole picture copied and the whole view rendered at every movement.
+// The same with everything damaged at every movement: the whole picture copied, the whole view rendered.
 static void BM_DragFrameNaive(benchmark::State& state)
 {
     runDrag(state, false);

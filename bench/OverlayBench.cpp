@@ -30,7 +30,7 @@ static void BM_LineBetween(benchmark::State& state)
     fm::Bitmap32 bitmap;
     bitmap.SetSize(6000, 4000);
     for (auto _ : state) {
-        bitmap.LineBetween(-1e9f, 10.5f, 1e9f, 3990.25f, 0xFFFFFFFFu); // clipped first, then 6000 columns
+        bitmap.LineBetween(-1e9f, 10.5f, 1e9f, 3990.25f, 0xFFFFFFFFu);  // clipped first, then 6000 columns
         bitmap.LineBetween(20.25f, 3990.5f, 40.75f, 9.5f, 0xFFFFFFFFu); // steep, 3981 rows
         benchmark::DoNotOptimize(bitmap.Bits());
     }

@@ -35,11 +35,9 @@ struct ProfileSetup {
 static void runProfile(benchmark::State& state, int threads)
 {
     const ProfileSetup setup(static_cast<int>(state.range(0)));
-    fm::Series reference;
-    fm::ProfileSeries out;
     for (auto _ : state) {
-        fm::ComputeProfile(setup.bitmap, setup.params, false, reference, out, threads);
-        benchmark::DoNotOptimize(out.All.Points().data());
+        const fm::MeasureResult result = fm::ComputeProfile(setup.bitmap, setup.params, {.threads = threads});
+        benchmark::DoNotOptimize(result.curves.All.Points().data());
     }
     state.SetItemsProcessed(state.iterations() * setup.samples());
 }
@@ -53,10 +51,9 @@ BENCHMARK(BM_Profile)->Arg(51)->Arg(201)->Unit(benchmark::kMicrosecond)->UseReal
 static void BM_ProfileLinear(benchmark::State& state)
 {
     const ProfileSetup setup(static_cast<int>(state.range(0)));
-    fm::ProfileSeries out;
     for (auto _ : state) {
-        fm::ComputeLinearProfile(setup.bitmap, setup.params, out, 1);
-        benchmark::DoNotOptimize(out.All.Points().data());
+        const fm::MeasureResult result = fm::ComputeLinearProfile(setup.bitmap, setup.params, 1);
+        benchmark::DoNotOptimize(result.curves.All.Points().data());
     }
     state.SetItemsProcessed(state.iterations() * setup.samples());
 }
@@ -72,12 +69,10 @@ BENCHMARK(BM_ProfileThreads)->Arg(51)->Arg(201)->Unit(benchmark::kMicrosecond)->
 static void BM_ProfileMarks(benchmark::State& state)
 {
     const ProfileSetup setup(static_cast<int>(state.range(0)));
-    fm::Series reference;
-    fm::ProfileSeries out;
-    fm::SaturationMarks marks;
     for (auto _ : state) {
-        fm::ComputeProfile(setup.bitmap, setup.params, false, reference, out, 1, &marks);
-        benchmark::DoNotOptimize(marks.data());
+        const fm::MeasureResult result =
+            fm::ComputeProfile(setup.bitmap, setup.params, {.saturation = true, .threads = 1});
+        benchmark::DoNotOptimize(result.saturation.data());
     }
     state.SetItemsProcessed(state.iterations() * setup.samples());
 }

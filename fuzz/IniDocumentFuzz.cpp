@@ -11,19 +11,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using fm::fuzz::Check;
     const std::string_view bytes(reinterpret_cast<const char*>(data), data != nullptr ? size : 0);
     const fm::IniDocument document(bytes);
-    const std::string saved = document.serialize();
+    const std::string saved = document.Serialize();
     if (bytes.substr(0, 2) == "\xFF\xFE") {
         // UTF-16 is decoded and encoded again: odd bytes and lone surrogates change once, then stay.
-        Check(fm::IniDocument(saved).serialize() == saved, "UTF-16 save is not stable");
+        Check(fm::IniDocument(saved).Serialize() == saved, "UTF-16 save is not stable");
         return 0;
     }
     Check(saved == bytes, "an unchanged document saves differently");
 
     const fm::fuzz::IniModel model(bytes);
     for (const auto& [section, key] : model.Names()) {
-        Check(document.read(section, key) == model.Read(section, key),
+        Check(document.Read(section, key) == model.Read(section, key),
               "read differs for [" + section + "] " + key);
-        Check(document.hasSection(section) == model.HasSection(section),
+        Check(document.HasSection(section) == model.HasSection(section),
               "section look-up differs: " + section);
     }
     return 0;

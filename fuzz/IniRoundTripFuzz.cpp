@@ -55,17 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto names = model.Names();
     std::vector<std::optional<std::string>> before;
     for (const auto& [s, k] : names)
-        before.push_back(document.read(s, k));
+        before.push_back(document.Read(s, k));
 
-    const bool written = document.write(section, key, value);
+    const bool written = document.Write(section, key, value);
     if (!written)
         Check(writeFold(section).empty() || writeFold(key).empty() || !readsBack(section, key, value),
               "write refused a value it can hold");
-    const fm::IniDocument reread(document.serialize());
+    const fm::IniDocument reread(document.Serialize());
     if (written && readsBack(section, key, value)) {
         const std::string expected = fm::ini::decodeLenient(value, 2047);
-        Check(document.read(section, key) == expected, "written value does not read back");
-        Check(reread.read(section, key) == expected, "written value does not read back after saving");
+        Check(document.Read(section, key) == expected, "written value does not read back");
+        Check(reread.Read(section, key) == expected, "written value does not read back after saving");
     }
     if (utf16)
         return 0;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto& [s, k] = names[i];
         if (readFold(s) == writeFold(section) && readFold(k) == writeFold(key))
             continue;
-        Check(reread.read(s, k) == before[i], "another key changed: [" + s + "] " + k);
+        Check(reread.Read(s, k) == before[i], "another key changed: [" + s + "] " + k);
     }
     return 0;
 }

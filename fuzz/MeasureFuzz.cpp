@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int64_t samples =
             (int64_t(params.StepCount) + 1) * std::max<int64_t>(1, 2 * int64_t(params.HalfWidth) + 1);
         if (samples <= 100000) {
-            fm::ComputeProfile(display, params, false, reference, profile);
-            fm::ComputeProfile(display, params, true, reference, profile);
+            profile = fm::ComputeProfile(display, params).curves;
+            profile = fm::ComputeProfile(display, params, {.reference = &reference}).curves;
         }
         (void)fm::AxisMaximum(profile.All);
         fm::DrawOverlay(display, params);

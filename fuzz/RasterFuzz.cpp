@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fm::fuzz::Fail("writing the picture file");
     const QString name = QStringLiteral("/proc/self/fd/%1").arg(g_file);
     try {
-        const QImage picture = fm::DecodePicture(name);
+        fm::Bitmap32 bitmap;
+        QImage picture;
+        const bool decoded = fm::DecodePictureInto(name, bitmap, &picture);
+        fm::fuzz::Check(decoded == !bitmap.Empty(), "the result and the bitmap disagree");
         fm::fuzz::Check(picture.isNull() || picture.format() == QImage::Format_RGB32, "not RGB32");
     } catch (const fm::UserError&) {
     }

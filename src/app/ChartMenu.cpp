@@ -3,10 +3,9 @@
 #include "app/ChartImage.h"
 #include "app/FileDialogs.h"
 #include "app/SpectrumChart.h"
-#include "app/TFormMain.h"
-#include "cli/OutputFiles.h"
-#include "cli/ProfileCsv.h"
 #include "common/UserError.h"
+#include "export/OutputFiles.h"
+#include "export/ProfileCsv.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -35,10 +34,11 @@ QFileDialog* createSaveDialog(QWidget* parent, const char* name, const QStringLi
 
 } // namespace
 
-ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
-    : QObject(&window), m_window(window), m_dialogs(std::move(dialogs))
+ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shared_ptr<FileDialogs> dialogs,
+                     HandlerRunner run)
+    : QObject(chart), m_chart(chart), m_shown(shown), m_dialogs(std::move(dialogs)), m_run(std::move(run))
 {
-    SpectrumChart* chart = window.Chart1;
+    QWidget* window = chart->window();
     m_menu = new QMenu(chart);
     m_menu->setObjectName(QStringLiteral("ChartMenu"));
     m_saveCurves = m_menu->addAction(QStringLiteral("Kurven als CSV speichern…"));
@@ -46,12 +46,11 @@ ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
     m_saveChart = m_menu->addAction(QStringLiteral("Diagramm als Bild speichern…"));
     m_saveChart->setObjectName(QStringLiteral("ActionSaveChart"));
 
-    m_curvesDialog =
-        createSaveDialog(&window, "SaveDialogCurves",
-                         {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
-                         {QStringLiteral("csv"), QStringLiteral("csv")});
+    m_curvesDialog = createSaveDialog(
+        window, "SaveDialogCurves", {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
+        {QStringLiteral("csv"), QStringLiteral("csv")});
     m_chartDialog =
-        createSaveDialog(&window, "SaveDialogChart",
+        createSaveDialog(window, "SaveDialogChart",
                          {QStringLiteral("PNG-Bild (*.png)"), QStringLiteral("SVG-Grafik (*.svg)"),
                           QStringLiteral("PDF-Dokument (*.pdf)")},
                          {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")});
@@ -59,9 +58,8 @@ ChartMenu::ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs)
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, m_menu,
             [this, chart](const QPoint& at) { m_menu->popup(chart->mapToGlobal(at)); });
-    connect(m_saveCurves, &QAction::triggered, this,
-            [this] { m_window.RunHandler([this] { SaveCurves(); }); });
-    connect(m_saveChart, &QAction::triggered, this, [this] { m_window.RunHandler([this] { SaveChart(); }); });
+    connect(m_saveCurves, &QAction::triggered, this, [this] { m_run([this] { SaveCurves(); }); });
+    connect(m_saveChart, &QAction::triggered, this, [this] { m_run([this] { SaveChart(); }); });
 }
 
 void ChartMenu::SaveCurves()
@@ -69,12 +67,9 @@ void ChartMenu::SaveCurves()
     const QString path = m_dialogs->Execute(*m_curvesDialog);
     if (path.isEmpty())
         return;
-    const ProfileSeries& profile = m_window.Profile();
-    if (profile.All.Count() == 0)
+    if (m_shown.Empty())
         throw UserError("Das Diagramm zeigt noch keine Kurven, die sich speichern ließen");
-    // Relative mode fills only the weighted curve.
-    const bool relative = profile.R.Count() == 0;
-    WriteFileAtomically(path.toStdString(), ProfileCsv(profile, relative));
+    WriteFileAtomically(path.toStdString(), ProfileCsv(m_shown));
 }
 
 void ChartMenu::SaveChart()
@@ -82,7 +77,7 @@ void ChartMenu::SaveChart()
     const QString path = m_dialogs->Execute(*m_chartDialog);
     if (path.isEmpty())
         return;
-    WriteChartImage(*m_window.Chart1, path);
+    WriteChartImage(*m_chart, path);
 }
 
 } // namespace fm

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/HandlerRunner.h"
+#include "measure/MeasureResult.h"
+
 #include <QObject>
 
 #include <memory>
@@ -11,14 +14,16 @@ class QMenu;
 namespace fm {
 
 class FileDialogs;
-class TFormMain;
+class SpectrumChart;
 
 // The chart's context menu: the shown curves as CSV (as the command line writes them) and the chart as a
 // picture, each through a save dialog of its own; errors go to the window's error box.
 class ChartMenu : public QObject {
     Q_OBJECT
 public:
-    ChartMenu(TFormMain& window, std::shared_ptr<FileDialogs> dialogs);
+    // `shown`: the result the chart shows; `run` runs the menu's commands as the window runs its handlers.
+    ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shared_ptr<FileDialogs> dialogs,
+              HandlerRunner run);
 
     QMenu* Menu() const { return m_menu; }
     QAction* SaveCurvesAction() const { return m_saveCurves; }
@@ -28,8 +33,10 @@ public:
     void SaveChart();
 
 private:
-    TFormMain& m_window;
+    SpectrumChart* m_chart;
+    const MeasureResult& m_shown;
     std::shared_ptr<FileDialogs> m_dialogs;
+    HandlerRunner m_run;
     QMenu* m_menu;
     QAction* m_saveCurves;
     QAction* m_saveChart;

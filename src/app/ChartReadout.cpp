@@ -18,7 +18,8 @@ QString number(double value, int decimals)
 
 } // namespace
 
-ChartReadout::ChartReadout(SpectrumChart* chart) : QObject(chart), m_chart(chart)
+ChartReadout::ChartReadout(SpectrumChart* chart, const MeasureResult& shown)
+    : QObject(chart), m_chart(chart), m_shown(shown)
 {
     QCPLayer* const previous = chart->currentLayer();
     chart->setCurrentLayer(chart->ReadoutLayer());
@@ -79,11 +80,11 @@ void ChartReadout::Hide()
 // (relative mode), so the weighted curve's wavelengths serve for all.
 int ChartReadout::nearestIndex(double wavelength) const
 {
-    const QSharedPointer<QCPCurveDataContainer> data = m_chart->SeriesAll()->data();
+    const Series& all = m_shown.curves.All;
     int best = -1;
     double bestDistance = 0;
-    for (int i = 0; i < data->size(); ++i) {
-        const double distance = std::abs(data->at(i)->key - wavelength);
+    for (int i = 0; i < all.Count(); ++i) {
+        const double distance = std::abs(all.XValue(i) - wavelength);
         if (best < 0 || distance < bestDistance) {
             best = i;
             bestDistance = distance;
@@ -94,28 +95,28 @@ int ChartReadout::nearestIndex(double wavelength) const
 
 QString ChartReadout::textAt(int index) const
 {
-    const auto valueOf = [index](const QCPCurve* curve, double& value) {
-        if (!curve->visible() || index >= curve->data()->size())
+    const ProfileSeries& curves = m_shown.curves;
+    const auto valueOf = [index](const Series& curve, double& value) {
+        if (index >= curve.Count())
             return false;
-        value = curve->data()->at(index)->value;
+        value = curve.YValue(index);
         return true;
     };
-    const double wavelength = m_chart->SeriesAll()->data()->at(index)->key;
+    const double wavelength = curves.All.XValue(index);
     QString text = number(wavelength, 2) + QStringLiteral(" nm");
     QStringList values;
     double value = 0;
-    if (valueOf(m_chart->SeriesR(), value))
+    if (valueOf(curves.R, value))
         values << QStringLiteral("rot ") + number(value, 1);
-    if (valueOf(m_chart->SeriesG(), value))
+    if (valueOf(curves.G, value))
         values << QStringLiteral("grün ") + number(value, 1);
-    if (valueOf(m_chart->SeriesB(), value))
+    if (valueOf(curves.B, value))
         values << QStringLiteral("blau ") + number(value, 1);
-    const bool relative = values.isEmpty();
-    if (valueOf(m_chart->SeriesAll(), value))
-        values << (relative ? QStringLiteral("relativ ") + number(value, 1) + QStringLiteral(" %")
-                            : QStringLiteral("gewichtet ") + number(value, 1));
+    if (valueOf(curves.All, value))
+        values << (m_shown.relative ? QStringLiteral("relativ ") + number(value, 1) + QStringLiteral(" %")
+                                    : QStringLiteral("gewichtet ") + number(value, 1));
     text += QLatin1Char('\n') + values.join(QStringLiteral("  "));
-    const SaturationMarks& marks = m_chart->Saturation();
+    const SaturationMarks& marks = m_shown.saturation;
     if (static_cast<size_t>(index) < marks.size() && marks[static_cast<size_t>(index)] != 0)
         text += QStringLiteral("\nübersteuert (Pixel bei 255)");
     return text;
@@ -125,7 +126,7 @@ void ChartReadout::place(int index)
 {
     m_index = index;
     m_text = textAt(index);
-    const double wavelength = m_chart->SeriesAll()->data()->at(index)->key;
+    const double wavelength = m_shown.curves.All.XValue(index);
     m_cursor->point1->setCoords(wavelength, 0);
     m_cursor->point2->setCoords(wavelength, 1);
     m_label->setText(m_text);

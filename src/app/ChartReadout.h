@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measure/MeasureResult.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,7 +17,8 @@ class SpectrumChart;
 class ChartReadout : public QObject {
     Q_OBJECT
 public:
-    explicit ChartReadout(SpectrumChart* chart);
+    // `shown`: the result the chart shows, which stays at its place while the chart lives.
+    ChartReadout(SpectrumChart* chart, const MeasureResult& shown);
 
     // Shows the readout for the pointer at x (chart pixels); hides it when x is outside the plot area or
     // the chart shows no points.
@@ -35,6 +38,7 @@ private:
     void place(int index);
 
     SpectrumChart* m_chart;
+    const MeasureResult& m_shown;
     QCPItemStraightLine* m_cursor;
     QCPItemText* m_label;
     int m_index = -1;

@@ -1,8 +1,6 @@
 #include "app/PictureReadout.h"
 
-#include "app/TFormMain.h"
 #include "app/TImage32View.h"
-#include "app/WindowFieldTexts.h"
 #include "measure/NearestLinePosition.h"
 #include "measure/ViewMapping.h"
 
@@ -14,16 +12,12 @@
 
 namespace fm {
 
-PictureReadout::PictureReadout(TFormMain& window) : QObject(&window), m_window(window)
+PictureReadout::PictureReadout(TImage32View* view, std::function<MeasureFieldTexts()> fieldTexts)
+    : QObject(view), m_view(view), m_fieldTexts(std::move(fieldTexts))
 {
-    // Moves without a button now reach the view too; its move handler ignores them while no drag is under
-    // way.
-    window.Image322->setMouseTracking(true);
-    window.Image322->installEventFilter(this);
-    // Connected after the window's own handlers, so a drag shows the line as the handler has just set it.
-    connect(window.Image322, &TImage32View::MouseMove, this, [this](int x, int y) { PointAt(x, y); });
-    connect(window.Image322, &TImage32View::MouseDown, this,
-            [this](Qt::MouseButton, int x, int y) { PointAt(x, y); });
+    // Moves without a button reach the view too; its move handler ignores them while no drag is under way.
+    view->setMouseTracking(true);
+    view->installEventFilter(this);
 }
 
 bool PictureReadout::eventFilter(QObject*, QEvent* event)
@@ -35,7 +29,7 @@ bool PictureReadout::eventFilter(QObject*, QEvent* event)
 
 void PictureReadout::PointAt(int x, int y)
 {
-    TImage32View* view = m_window.Image322;
+    TImage32View* view = m_view;
     const Bitmap32& bitmap = view->Bitmap();
     if (bitmap.Empty()) {
         Hide();
@@ -46,7 +40,7 @@ void PictureReadout::PointAt(int x, int y)
     const long long py = MapViewToPicture(y, factor);
     QString text = QStringLiteral("x %1, y %2").arg(px).arg(py);
     try {
-        const TMeasureParams params = ReadMeasureParams(WindowFieldTexts(m_window));
+        const TMeasureParams params = ReadMeasureParams(m_fieldTexts());
         const LinePosition nearest =
             NearestLinePosition(params, static_cast<double>(px), static_cast<double>(py));
         text += QStringLiteral("\nMesslinie: ") +

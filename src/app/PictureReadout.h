@@ -1,18 +1,23 @@
 #pragma once
 
+#include "measure/TMeasureParams.h"
+
+#include <functional>
+
 #include <QObject>
 #include <QString>
 
 namespace fm {
 
-class TFormMain;
+class TImage32View;
 
 // While the pointer is over the picture: a tooltip with the picture point under it (as a press would set
 // it) and the wavelength of the nearest point of the measurement line.
 class PictureReadout : public QObject {
     Q_OBJECT
 public:
-    explicit PictureReadout(TFormMain& window);
+    // `fieldTexts` reads the window's parameter fields as they are.
+    PictureReadout(TImage32View* view, std::function<MeasureFieldTexts()> fieldTexts);
 
     // Shows the readout for the pointer at (x, y) in view pixels; nothing while the view shows no picture.
     void PointAt(int x, int y);
@@ -24,7 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TFormMain& m_window;
+    TImage32View* m_view;
+    std::function<MeasureFieldTexts()> m_fieldTexts;
     QString m_text;
 };
 

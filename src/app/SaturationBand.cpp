@@ -7,7 +7,7 @@ namespace fm {
 
 SaturationBand::SaturationBand(QCustomPlot* plot, const QString& layer) : QCPLayerable(plot, layer) {}
 
-QColor SaturationBand::Colour()
+QColor SaturationBand::Color()
 {
     return QColor(255, 214, 153);
 }
@@ -36,7 +36,7 @@ void SaturationBand::draw(QCPPainter* painter)
         // A run narrower than a pixel still shows as one pixel.
         const double x = std::max<double>(std::floor(left), area.left() - 1);
         const double width = std::max(1.0, std::min<double>(std::ceil(right), area.right() + 2) - x);
-        painter->fillRect(QRectF(x, area.top(), width, area.height()), Colour());
+        painter->fillRect(QRectF(x, area.top(), width, area.height()), Color());
     }
 }
 

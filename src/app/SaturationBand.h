@@ -16,7 +16,7 @@ public:
     void SetRanges(std::vector<WavelengthRange> ranges) { m_ranges = std::move(ranges); }
     const std::vector<WavelengthRange>& Ranges() const { return m_ranges; }
 
-    static QColor Colour();
+    static QColor Color();
 
 protected:
     QRect clipRect() const override;

@@ -51,8 +51,9 @@ QCPCurve* SpectrumChart::addSeries(const char* name, const QColor& color, int wi
     return curve;
 }
 
-void SpectrumChart::ShowProfile(const ProfileSeries& profile, SaturationMarks saturation)
+void SpectrumChart::ShowResult(const MeasureResult& result)
 {
+    const ProfileSeries& profile = result.curves;
     setCurve(m_seriesR, profile.R);
     setCurve(m_seriesG, profile.G);
     setCurve(m_seriesB, profile.B);
@@ -72,8 +73,7 @@ void SpectrumChart::ShowProfile(const ProfileSeries& profile, SaturationMarks sa
             keys = QCPRange(keys.lower - 1, keys.upper + 1);
         xAxis->setRange(keys);
     }
-    m_saturation = std::move(saturation);
-    m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, m_saturation));
+    m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, result.saturation));
     replot(QCustomPlot::rpQueuedReplot);
     emit ProfileShown();
 }

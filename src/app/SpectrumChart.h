@@ -20,20 +20,19 @@ public:
     QCPCurve* SeriesB() const { return m_seriesB; }
     QCPCurve* SeriesAll() const { return m_seriesAll; }
 
-    // Replaces the four curves by the profile's points, and marks the stretches whose samples reached 255
-    // (`saturation`, one entry per point) with a light band behind the curves.
-    void ShowProfile(const ProfileSeries& profile, SaturationMarks saturation = {});
+    // Replaces the four curves by the result's points, and marks the stretches whose samples reached 255
+    // with a light band behind the curves.
+    void ShowResult(const MeasureResult& result);
     // Fixes the value axis at 0..maximum; a maximum of 0 shows an empty axis from 0.
     void SetLeftMaximum(double maximum);
     double LeftMaximum() const { return m_leftMaximum; }
 
-    const SaturationMarks& Saturation() const { return m_saturation; }
     const std::vector<WavelengthRange>& SaturatedRanges() const;
     // The layer of the pointer readout, drawn over the curves; left out of exported pictures.
     QCPLayer* ReadoutLayer() const { return layer(QStringLiteral("readout")); }
 
 signals:
-    // After the curves have been replaced by a new profile.
+    // After the curves have been replaced by a new result.
     void ProfileShown();
 
 private:
@@ -45,7 +44,6 @@ private:
     QCPCurve* m_seriesAll;
     double m_leftMaximum = 0;
     SaturationBand* m_saturationBand;
-    SaturationMarks m_saturation;
 };
 
 } // namespace fm

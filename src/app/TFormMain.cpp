@@ -2,6 +2,7 @@
 
 #include "app/ErrorBox.h"
 #include "app/FileDialogs.h"
+#include "app/PictureReadout.h"
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
 #include "app/TPictureHolder.h"
@@ -42,14 +43,9 @@ namespace fm {
 
 namespace {
 
-constexpr int ChartHeight = 250;
-constexpr int PanelWidth = 129;
-const char* const ConfigFilter = "Konfiguration (*.ini);;alle Dateien (*.*)";
-
-std::string utf8(const QLineEdit* edit)
-{
-    return edit->text().toStdString();
-}
+constexpr int kChartHeight = 250;
+constexpr int kPanelWidth = 129;
+const char* const kConfigFilter = "Konfiguration (*.ini);;alle Dateien (*.*)";
 
 QString errorMessage(std::exception_ptr error)
 {
@@ -69,8 +65,7 @@ QFileDialog* createConfigDialog(QWidget* parent, const char* name, QFileDialog::
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(name);
     dialog->setAcceptMode(mode);
-    dialog->setNameFilter(QString::fromUtf8(ConfigFilter));
-    dialog->setNameFilters(QString::fromUtf8(ConfigFilter).split(QStringLiteral(";;")));
+    dialog->setNameFilters(QString::fromUtf8(kConfigFilter).split(QStringLiteral(";;")));
     dialog->setDefaultSuffix(QStringLiteral("ini"));
     // No question before replacing a file, as the platform's save dialog by default.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -79,7 +74,8 @@ QFileDialog* createConfigDialog(QWidget* parent, const char* name, QFileDialog::
 
 } // namespace
 
-TFormMain::TFormMain(FormMainServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+TFormMain::TFormMain(FormMainServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services))
 {
     if (!m_services.errorBox)
         m_services.errorBox = std::make_shared<MessageErrorBox>(this);
@@ -124,12 +120,23 @@ QLabel* TFormMain::createLabel(const char* name, int left, int top, const QStrin
     return label;
 }
 
-QLineEdit* TFormMain::createEdit(const char* name, QWidget* parent, int left, int top, int width, const QString& text)
+QLineEdit* TFormMain::createEdit(const char* name, QWidget* parent, int left, int top, int width)
 {
-    auto* edit = new QLineEdit(text, parent);
+    auto* edit = new QLineEdit(QString::fromUtf8(StartText(name).data(), StartText(name).size()), parent);
     edit->setObjectName(name);
     edit->setGeometry(left, top, width, 21);
+    for (size_t i = 0; i < kParameterFields.size(); ++i)
+        if (kParameterFields[i].key == name)
+            m_fieldEdits[i] = edit;
     return edit;
+}
+
+FieldTexts TFormMain::Fields() const
+{
+    FieldTexts texts;
+    for (size_t i = 0; i < kParameterFields.size(); ++i)
+        texts.SetText(kParameterFields[i].key, m_fieldEdits[i]->text().toStdString());
+    return texts;
 }
 
 void TFormMain::createComponents()
@@ -175,19 +182,22 @@ void TFormMain::createComponents()
     Image321->setObjectName(QStringLiteral("Image321"));
     Image321->setGeometry(8, 256, 105, 105);
     Image321->hide();
+    m_session.SetSourceSize(Image321->width(), Image321->height());
+    m_session.SetSaturationMarks(true);
+    Image322->SetBitmap(&m_session.Display());
 
-    EditXS = createEdit("EditXS", Panel1, 56, 64, 33, QStringLiteral("100"));
-    EditYS = createEdit("EditYS", Panel1, 88, 64, 33, QStringLiteral("100"));
-    EditYE = createEdit("EditYE", Panel1, 88, 120, 33, QStringLiteral("200"));
-    EditWidth = createEdit("EditWidth", Panel1, 72, 176, 49, QStringLiteral("50"));
-    EditXE = createEdit("EditXE", Panel1, 56, 120, 33, QStringLiteral("500"));
-    EditFileName = createEdit("EditFileName", Panel1, 72, 32, 49, QStringLiteral("EditFileName"));
+    EditXS = createEdit("EditXS", Panel1, 56, 64, 33);
+    EditYS = createEdit("EditYS", Panel1, 88, 64, 33);
+    EditYE = createEdit("EditYE", Panel1, 88, 120, 33);
+    EditWidth = createEdit("EditWidth", Panel1, 72, 176, 49);
+    EditXE = createEdit("EditXE", Panel1, 56, 120, 33);
+    EditFileName = createEdit("EditFileName", Panel1, 72, 32, 49);
     EditFileName->hide();
-    EditLS = createEdit("EditLS", Panel1, 88, 88, 33, QStringLiteral("400"));
-    EditLE = createEdit("EditLE", Panel1, 88, 144, 33, QStringLiteral("800"));
-    EditG = createEdit("EditG", Panel1, 88, 224, 33, QStringLiteral("0.5"));
-    EditB = createEdit("EditB", Panel1, 88, 248, 33, QStringLiteral("0.2"));
-    EditR = createEdit("EditR", Panel1, 88, 200, 33, QStringLiteral("0.3"));
+    EditLS = createEdit("EditLS", Panel1, 88, 88, 33);
+    EditLE = createEdit("EditLE", Panel1, 88, 144, 33);
+    EditG = createEdit("EditG", Panel1, 88, 224, 33);
+    EditB = createEdit("EditB", Panel1, 88, 248, 33);
+    EditR = createEdit("EditR", Panel1, 88, 200, 33);
 
     ButtonRef = new QPushButton(QStringLiteral("Referenz festlegen"), Panel1);
     ButtonRef->setObjectName(QStringLiteral("ButtonRef"));
@@ -203,7 +213,7 @@ void TFormMain::createComponents()
     CheckBoxRef->setGeometry(8, 336, 113, 17);
 
     // The limit field belongs to the window and lies over the panel.
-    EditLim = createEdit("EditLim", this, 72, 376, 49, QStringLiteral("10"));
+    EditLim = createEdit("EditLim", this, 72, 376, 49);
     EditLim->raise();
 
     OpenDialog1 = new QFileDialog(this);
@@ -230,47 +240,58 @@ void TFormMain::setTabOrder()
 {
     Image322->setFocusPolicy(Qt::StrongFocus);
     Chart1->setFocusPolicy(Qt::StrongFocus);
-    const QList<QWidget*> order = {Image322, Chart1,  EditXS, EditYS,     EditYE,           EditWidth,
-                                   EditXE,   EditLS,  EditLE, EditG,      EditB,            EditR,
-                                   ButtonRef, ButtonLoadConfig, ButtonSaveConfig, CheckBoxRef, EditLim};
+    const QList<QWidget*> order = {
+        Image322, Chart1, EditXS, EditYS,    EditYE,           EditWidth,        EditXE,      EditLS, EditLE,
+        EditG,    EditB,  EditR,  ButtonRef, ButtonLoadConfig, ButtonSaveConfig, CheckBoxRef, EditLim};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TFormMain::connectHandlers()
 {
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { RunHandler([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { RunHandler([this] { SpeedButton1Click(); }); });
+    // The picture readout follows the pointer after the handler has moved the line.
     connect(Image322, &TImage32View::MouseDown, this, [this](Qt::MouseButton button, int x, int y) {
         RunHandler([&] { Image322MouseDown(button, x, y); });
+        m_extras->PicturePointer()->PointAt(x, y);
     });
-    connect(Image322, &TImage32View::MouseMove, this,
-            [this](int x, int y) { RunHandler([&] { Image322MouseMove(x, y); }); });
+    connect(Image322, &TImage32View::MouseMove, this, [this](int x, int y) {
+        RunHandler([&] { Image322MouseMove(x, y); });
+        m_extras->PicturePointer()->PointAt(x, y);
+    });
     connect(Image322, &TImage32View::MouseUp, this, [this](Qt::MouseButton button, int x, int y) {
         RunHandler([&] { Image322MouseUp(button, x, y); });
     });
-    for (QLineEdit* edit : {EditXS, EditYS, EditXE, EditYE, EditLS, EditLE, EditWidth, EditR, EditG, EditB, EditLim})
+    for (QLineEdit* edit :
+         {EditXS, EditYS, EditXE, EditYE, EditLS, EditLE, EditWidth, EditR, EditG, EditB, EditLim})
         edit->installEventFilter(this);
     connect(ButtonRef, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonRefClick(); }); });
     // toggled fires on every change of state, by the user or the program, and never without one.
     connect(CheckBoxRef, &QCheckBox::toggled, this, [this] { RunHandler([this] { CheckBoxRefClick(); }); });
-    connect(ButtonLoadConfig, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonLoadConfigClick(); }); });
-    connect(ButtonSaveConfig, &QPushButton::clicked, this, [this] { RunHandler([this] { ButtonSaveConfigClick(); }); });
+    connect(ButtonLoadConfig, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { ButtonLoadConfigClick(); }); });
+    connect(ButtonSaveConfig, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { ButtonSaveConfigClick(); }); });
 
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] { RunHandler([this] { SpeedButton1Click(); }); });
 
-    // Chart menu, pointer readouts and saturation marks, in places the window's design leaves free.
-    new WindowExtras(*this, m_services.dialogs);
+    // Chart menu and pointer readouts, in places the window's design leaves free.
+    m_extras = new WindowExtras(
+        this, Chart1, Image322, m_session.Result(), m_services.dialogs,
+        [this](const std::function<void()>& handler) { RunHandler(handler); },
+        [this] { return Fields().MeasureTexts(); });
 }
 
 void TFormMain::layoutComponents()
 {
     const int w = width();
     const int h = height();
-    const int top = std::max(0, h - ChartHeight);
-    Chart1->setGeometry(0, top, w, ChartHeight);
-    Panel1->setGeometry(0, 0, PanelWidth, top);
-    Image322->setGeometry(PanelWidth, 0, std::max(0, w - PanelWidth), top);
+    const int top = std::max(0, h - kChartHeight);
+    Chart1->setGeometry(0, top, w, kChartHeight);
+    Panel1->setGeometry(0, 0, kPanelWidth, top);
+    Image322->setGeometry(kPanelWidth, 0, std::max(0, w - kPanelWidth), top);
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event)
@@ -312,45 +333,21 @@ double TFormMain::StrToValue(const QString& text) const
 
 void TFormMain::UpdateSpectrum(bool recalculate)
 {
-    Bitmap32& display = Image322->Bitmap();
+    // Each step may end the update; the view shows what the steps before it changed.
+    Damage damage;
     struct Repaint {
         TImage32View* view;
-        ~Repaint() { view->BitmapChanged(); }
-    } repaint{Image322};
+        const Damage& damage;
+        ~Repaint() { view->ShowDamage(damage); }
+    } repaint{Image322, damage};
 
-    // 1. Clean copy. Before any picture the source is empty: start from a cleared bitmap so that old
-    // overlays neither pile up nor get measured. While only the overlay changed the bitmap since the last
-    // copy of the same source, restoring what the overlay touched gives the same bitmap.
     Image322->SetLinearResampling(true);
-    display.CleanCopy(Image321->Bitmap(), Image321->width(), Image321->height(), Image322->Incremental());
-
-    // 2. Fields.
-    MeasureFieldTexts texts;
-    texts.XS = utf8(EditXS);
-    texts.YS = utf8(EditYS);
-    texts.LS = utf8(EditLS);
-    texts.XE = utf8(EditXE);
-    texts.YE = utf8(EditYE);
-    texts.LE = utf8(EditLE);
-    texts.R = utf8(EditR);
-    texts.G = utf8(EditG);
-    texts.B = utf8(EditB);
-    texts.Width = utf8(EditWidth);
-    const TMeasureParams params = ReadMeasureParams(texts);
-
-    // 3. Profile.
-    if (recalculate) {
-        const bool relative = CheckBoxRef->isChecked();
-        SaturationMarks saturation;
-        ComputeProfile(display, params, relative, m_refSeries, m_profile, 0, &saturation);
-        Chart1->ShowProfile(m_profile, std::move(saturation));
-    }
-
-    // 4. Axis.
-    Chart1->SetLeftMaximum(AxisMaximum(m_profile.All));
-
-    // 5. Overlay.
-    DrawOverlay(display, params);
+    damage.Add(m_session.CleanCopy());
+    const TMeasureParams params = ReadMeasureParams(Fields().MeasureTexts());
+    if (recalculate)
+        Chart1->ShowResult(m_session.Recalculate(params, CheckBoxRef->isChecked()));
+    Chart1->SetLeftMaximum(m_session.AxisMaximum());
+    damage.Add(m_session.DrawOverlay(params));
 }
 
 void TFormMain::FormCreate()
@@ -358,7 +355,6 @@ void TFormMain::FormCreate()
     AutoIni1->CollectControls();
     AutoIni1->Load();
     Image322->SetLinearResampling(false);
-    Image322->Bitmap().SetPenColor(OverlayColor);
     showLabelFileName();
     const QFileInfo file(EditFileName->text());
     if (EditFileName->text().isEmpty() || !file.exists() || file.isDir())
@@ -407,7 +403,7 @@ void TFormMain::LoadPicture()
     DecodePictureInto(EditFileName->text(), decoded, &picture);
     Image1->SetPicture(picture);
     Image321->resize(picture.width(), picture.height());
-    Image321->Bitmap() = std::move(decoded);
+    m_session.SetSource(std::move(decoded));
     Image321->SetLinearResampling(true);
     UpdateSpectrum(true);
 }
@@ -423,8 +419,9 @@ void TFormMain::Image322MouseMove(int x, int y)
 {
     if (!m_tracking)
         return;
-    const Bitmap32& display = Image322->Bitmap();
-    const float factor = ViewToPictureFactor(display.Width(), display.Height(), Image322->width(), Image322->height());
+    const Bitmap32& display = m_session.Display();
+    const float factor =
+        ViewToPictureFactor(display.Width(), display.Height(), Image322->width(), Image322->height());
     const QString px = QString::number(MapViewToPicture(x, factor));
     const QString py = QString::number(MapViewToPicture(y, factor));
     if (m_trackButton == Qt::LeftButton) {
@@ -479,13 +476,12 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFormMain::ButtonRefClick()
 {
-    m_refSeries.Clear();
+    m_session.ClearReference();
     const bool wasChecked = CheckBoxRef->isChecked();
     const float fraction = LimitFraction(EditLim->text().toStdString());
     if (wasChecked)
         setCheckBoxRef(false);
-    const float peak = ReferencePeak(m_profile.All);
-    CaptureReference(m_profile.All, ReferenceFloor(peak, fraction), m_refSeries);
+    m_session.CaptureReference(fraction);
     setCheckBoxRef(wasChecked);
 }
 

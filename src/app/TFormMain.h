@@ -1,7 +1,7 @@
 #pragma once
 
-#include "measure/Profile.h"
-#include "measure/Series.h"
+#include "measure/FieldTexts.h"
+#include "measure/MeasureSession.h"
 
 #include <QWidget>
 
@@ -19,6 +19,7 @@ namespace fm {
 
 class ErrorBox;
 class FileDialogs;
+class WindowExtras;
 class SpectrumChart;
 class TImage32View;
 class TPictureHolder;
@@ -78,10 +79,12 @@ public:
     QFileDialog* OpenDialogConfig = nullptr;
     QFileDialog* SaveDialogConfig = nullptr;
 
-    // The profile curves shown in the chart and the reference shown nowhere.
-    const ProfileSeries& Profile() const { return m_profile; }
-    const Series& RefSeries() const { return m_refSeries; }
+    // The pictures, the reference and the result the window shows.
+    const MeasureSession& Session() const { return m_session; }
+    MeasureSession& Session() { return m_session; }
     bool Tracking() const { return m_tracking; }
+    // The texts of the edit fields, the only copy of the field values.
+    FieldTexts Fields() const;
 
     double StrToValue(const QString& text) const;
     void UpdateSpectrum(bool recalculate);
@@ -117,8 +120,8 @@ protected:
 
 private:
     void createComponents();
+    QLineEdit* createEdit(const char* name, QWidget* parent, int left, int top, int width);
     QLabel* createLabel(const char* name, int left, int top, const QString& caption);
-    QLineEdit* createEdit(const char* name, QWidget* parent, int left, int top, int width, const QString& text);
     void setTabOrder();
     void connectHandlers();
     void layoutComponents();
@@ -129,8 +132,9 @@ private:
     void rethrowPendingError();
 
     FormMainServices m_services;
-    ProfileSeries m_profile;
-    Series m_refSeries;
+    MeasureSession m_session;
+    std::array<QLineEdit*, kParameterFields.size()> m_fieldEdits{};
+    WindowExtras* m_extras = nullptr;
     bool m_tracking = false;
     Qt::MouseButton m_trackButton = Qt::LeftButton;
     int m_handlerDepth = 0;

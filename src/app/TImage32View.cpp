@@ -7,27 +7,37 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <vector>
+
 namespace fm {
 
-TImage32View::TImage32View(QWidget* parent) : QWidget(parent)
+namespace {
+
+const Bitmap32 kNoBitmap;
+
+} // namespace
+
+TImage32View::TImage32View(QWidget* parent) : QWidget(parent), m_bitmap(&kNoBitmap)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
 }
 
-void TImage32View::SetIncremental(bool incremental)
+void TImage32View::SetBitmap(const Bitmap32* bitmap)
 {
-    m_incremental = incremental;
+    m_bitmap = bitmap ? bitmap : &kNoBitmap;
     m_fullPending = true;
     update();
 }
 
-void TImage32View::BitmapChanged()
+void TImage32View::ShowDamage(const Damage& damage)
 {
-    if (!collectChanges() || m_fullPending) {
+    if (configure() || m_fullPending || damage.All()) {
+        m_fullPending = true;
         update();
         return;
     }
+    m_scaler.MarkChanged(damage);
     const std::vector<TargetRect> tiles = m_scaler.TakeMarkedTiles();
     if (tiles.empty())
         return;
@@ -40,44 +50,34 @@ void TImage32View::BitmapChanged()
     update(region);
 }
 
-// Takes the bitmap's changes since the last look: marks the view pixels they touch, or asks for a full
-// render. False when a full render is due.
-bool TImage32View::collectChanges()
+// Fits the scaler to the bitmap, the view and the filter; true when that changed anything, so that every
+// view pixel is due.
+bool TImage32View::configure()
 {
-    const ViewRect r = OptimalRect(m_bitmap.Width(), m_bitmap.Height(), width(), height());
-    if (m_scaler.Configure(m_bitmap.Width(), m_bitmap.Height(), r.width, r.height, m_linear))
-        m_fullPending = true;
-    if (m_shown.size() != size())
-        m_fullPending = true;
-    if (!m_bitmap.TakeChanges(m_changes) || !m_incremental)
-        m_fullPending = true;
-    if (m_fullPending)
-        return false;
-    m_scaler.MarkChanged(m_changes);
-    return true;
+    const ViewRect r = OptimalRect(m_bitmap->Width(), m_bitmap->Height(), width(), height());
+    const bool changed =
+        m_scaler.Configure(m_bitmap->Width(), m_bitmap->Height(), r.width, r.height, m_linear);
+    return changed || m_shown.size() != size();
 }
 
 void TImage32View::updateShown()
 {
-    collectChanges();
+    if (configure())
+        m_fullPending = true;
+    uint32_t* target = reinterpret_cast<uint32_t*>(m_shown.bits());
     if (m_fullPending) {
         if (m_shown.size() != size())
             m_shown = QImage(size(), QImage::Format_RGB32);
-        renderFull(m_shown, m_scaler);
+        m_shown.fill(Qt::white);
         m_fullPending = false;
+        if (m_bitmap->Empty() || m_shown.isNull())
+            return;
+        m_scaler.RenderAll(*m_bitmap, reinterpret_cast<uint32_t*>(m_shown.bits()),
+                           static_cast<size_t>(m_shown.bytesPerLine() / 4));
         return;
     }
-    m_scaler.RenderMarked(m_bitmap, reinterpret_cast<uint32_t*>(m_shown.bits()),
-                          static_cast<size_t>(m_shown.bytesPerLine() / 4));
-}
-
-void TImage32View::renderFull(QImage& image, ViewScaler& scaler) const
-{
-    image.fill(Qt::white);
-    if (m_bitmap.Empty() || image.isNull())
-        return;
-    scaler.RenderAll(m_bitmap, reinterpret_cast<uint32_t*>(image.bits()),
-                     static_cast<size_t>(image.bytesPerLine() / 4));
+    if (!m_bitmap->Empty() && !m_shown.isNull())
+        m_scaler.RenderMarked(*m_bitmap, target, static_cast<size_t>(m_shown.bytesPerLine() / 4));
 }
 
 void TImage32View::paintEvent(QPaintEvent* event)
@@ -92,16 +92,6 @@ QImage TImage32View::Render()
 {
     updateShown();
     return m_shown.copy();
-}
-
-QImage TImage32View::RenderFull() const
-{
-    QImage image(size(), QImage::Format_RGB32);
-    ViewScaler scaler;
-    const ViewRect r = OptimalRect(m_bitmap.Width(), m_bitmap.Height(), width(), height());
-    scaler.Configure(m_bitmap.Width(), m_bitmap.Height(), r.width, r.height, m_linear);
-    renderFull(image, scaler);
-    return image;
 }
 
 void TImage32View::mousePressEvent(QMouseEvent* event)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "app/HandlerRunner.h"
+#include "measure/MeasureResult.h"
+#include "measure/TMeasureParams.h"
+
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace fm {
@@ -10,14 +15,19 @@ class ChartMenu;
 class ChartReadout;
 class FileDialogs;
 class PictureReadout;
-class TFormMain;
+class SpectrumChart;
+class TImage32View;
 
 // What the window offers beyond its controls: the chart's context menu and the pointer readouts over chart
 // and picture.
 class WindowExtras : public QObject {
     Q_OBJECT
 public:
-    WindowExtras(TFormMain& window, std::shared_ptr<FileDialogs> dialogs);
+    // `shown`: the result the chart shows; `run` runs a handler as the window does; `fieldTexts` reads the
+    // window's parameter fields.
+    WindowExtras(QObject* parent, SpectrumChart* chart, TImage32View* view, const MeasureResult& shown,
+                 std::shared_ptr<FileDialogs> dialogs, HandlerRunner run,
+                 std::function<MeasureFieldTexts()> fieldTexts);
 
     ChartMenu* Menu() const { return m_menu; }
     ChartReadout* ChartPointer() const { return m_chartReadout; }

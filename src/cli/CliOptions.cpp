@@ -1,7 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "cli/CliUsageError.h"
-#include "cli/FieldTexts.h"
+#include "measure/FieldTexts.h"
 
 #include <charconv>
 #include <cmath>

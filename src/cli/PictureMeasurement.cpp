@@ -1,22 +1,22 @@
 #include "cli/PictureMeasurement.h"
 
-#include "cli/FieldTexts.h"
 #include "common/UserError.h"
 #include "measure/ReferenceCapture.h"
 #include "picture/DecodePicture.h"
 
-#include <QImage>
 #include <QString>
 
 namespace fm {
 
 namespace {
 
-void loadPicture(const std::string& fileName, Bitmap32& display)
+void loadPicture(const std::string& fileName, MeasureSession& session)
 {
     // Decoded straight into the bitmap where the decoder allows, so that a large picture is held once.
-    if (!DecodePictureInto(QString::fromStdString(fileName), display))
+    Bitmap32 picture;
+    if (!DecodePictureInto(QString::fromStdString(fileName), picture))
         throw UserError("Datei " + fileName + " enthält kein lesbares Bild.");
+    session.SetSource(std::move(picture));
 }
 
 } // namespace
@@ -24,24 +24,25 @@ void loadPicture(const std::string& fileName, Bitmap32& display)
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
                                   const Series* reference, bool saturation)
 {
-    PictureMeasurement result;
-    loadPicture(fileName, result.display);
-    result.params = ReadMeasureParams(texts);
-    const Series noReference;
-    ComputeProfile(result.display, result.params, reference != nullptr, reference ? *reference : noReference,
-                   result.profile, 0, saturation ? &result.saturation : nullptr);
-    return result;
+    PictureMeasurement measured;
+    MeasureSession& session = measured.session;
+    session.SetSaturationMarks(saturation);
+    if (reference)
+        session.SetReference(*reference);
+    loadPicture(fileName, session);
+    session.CleanCopy();
+    measured.params = ReadMeasureParams(texts);
+    session.Recalculate(measured.params, reference != nullptr);
+    return measured;
 }
 
 Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields)
 {
     // The floor is read before the picture is measured, as the reference button does.
     const float fraction = LimitFraction(fields.Text("EditLim"));
-    const PictureMeasurement measured = MeasurePicture(fileName, fields.MeasureTexts(), nullptr);
-    const float peak = ReferencePeak(measured.profile.All);
-    Series reference;
-    CaptureReference(measured.profile.All, ReferenceFloor(peak, fraction), reference);
-    return reference;
+    PictureMeasurement measured = MeasurePicture(fileName, fields.MeasureTexts(), nullptr);
+    measured.session.CaptureReference(fraction);
+    return measured.session.Reference();
 }
 
 } // namespace fm

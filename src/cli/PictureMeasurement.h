@@ -1,7 +1,7 @@
 #pragma once
 
-#include "measure/Bitmap32.h"
-#include "measure/Profile.h"
+#include "measure/FieldTexts.h"
+#include "measure/MeasureSession.h"
 #include "measure/Series.h"
 #include "measure/TMeasureParams.h"
 
@@ -9,21 +9,15 @@
 
 namespace fm {
 
-class FieldTexts;
-
-// One picture measured as the window measures it: the display bitmap (a clean copy of the picture, the
-// overlay not yet drawn), the parameters read from the fields, the profile and, when asked for, its
-// saturation marks.
+// One picture measured as the window measures it, through a session of its own: the picture as the
+// session's source, its display a clean copy (the overlay not yet drawn), the result in relative mode when a
+// reference is given, with saturation marks when `saturation` is set.
 struct PictureMeasurement {
-    Bitmap32 display;
+    MeasureSession session;
     TMeasureParams params;
-    ProfileSeries profile;
-    SaturationMarks saturation;
 };
 
-// Decodes the picture and takes its profile, in relative mode when a reference is given, with saturation
-// marks when `saturation` is set. Throws UserError when the file gives no picture, the fields overflow or the
-// profile cannot be taken.
+// Throws UserError when the file gives no picture, the fields overflow or the profile cannot be taken.
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
                                   const Series* reference, bool saturation = false);
 

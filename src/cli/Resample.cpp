@@ -1,7 +1,7 @@
 #include "cli/Resample.h"
 
-#include "cli/ProfileCsv.h"
 #include "common/UserError.h"
+#include "export/ProfileCsv.h"
 
 #include <algorithm>
 #include <cmath>

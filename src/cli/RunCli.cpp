@@ -2,13 +2,13 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliUsageError.h"
-#include "cli/FieldTexts.h"
-#include "cli/OutputFiles.h"
+#include "cli/ConfigFields.h"
 #include "cli/PictureMeasurement.h"
-#include "cli/ProfileCsv.h"
 #include "cli/Progress.h"
 #include "cli/Resample.h"
 #include "common/UserError.h"
+#include "export/OutputFiles.h"
+#include "export/ProfileCsv.h"
 #include "measure/Overlay.h"
 
 #include <filesystem>
@@ -36,7 +36,7 @@ FieldTexts loadFieldTexts(const CliOptions& options)
         if (!std::filesystem::exists(path, error) || std::filesystem::is_directory(path, error) ||
             !std::ifstream(path).is_open())
             throw CliUsageError("Konfigurationsdatei " + path + " kann nicht gelesen werden.");
-        fields.LoadFromIni(path);
+        LoadFieldTextsFromIni(fields, path);
     }
     for (const auto& [key, text] : options.fieldSettings)
         fields.SetText(key, text);
@@ -47,16 +47,17 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
                      const Series* reference, std::ostream& out)
 {
     PictureMeasurement measured = MeasurePicture(picture, texts, reference, options.saturation);
-    SaturationMarks saturation = std::move(measured.saturation);
-    const ProfileSeries* profile = &measured.profile;
-    ResampledProfile resampled;
+    MeasureSession& session = measured.session;
+    const MeasureResult* result = &session.Result();
+    MeasureResult resampled;
     if (options.resampleStep) {
-        resampled = ResampleProfile(measured.profile, saturation, *options.resampleStep);
-        profile = &resampled.profile;
-        saturation = std::move(resampled.saturation);
+        ResampledProfile grid = ResampleProfile(result->curves, result->saturation, *options.resampleStep);
+        resampled.curves = std::move(grid.profile);
+        resampled.saturation = std::move(grid.saturation);
+        resampled.relative = result->relative;
+        result = &resampled;
     }
-    const std::string csv =
-        ProfileCsv(*profile, reference != nullptr, options.saturation ? &saturation : nullptr);
+    const std::string csv = ProfileCsv(*result, options.saturation);
     if (options.outputDir)
         WriteFileAtomically(CsvPathInDir(*options.outputDir, picture), csv);
     else if (options.outputFile)
@@ -64,8 +65,8 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
     else if (!(out << csv << std::flush))
         throw UserError("In die Standardausgabe kann nicht geschrieben werden");
     if (options.overlayFile) {
-        DrawOverlay(measured.display, measured.params);
-        WriteBitmapPng(measured.display, *options.overlayFile);
+        session.DrawOverlay(measured.params);
+        WriteBitmapPng(session.Display(), *options.overlayFile);
     }
 }
 

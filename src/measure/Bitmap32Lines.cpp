@@ -19,10 +19,10 @@ namespace {
 __extension__ typedef __int128 Int128;
 
 // Endpoints up to this far from the origin are converted to 24.8 fixed point as they are.
-constexpr double FixedLimit = 8388607.0;
+constexpr double kFixedLimit = 8388607.0;
 // Farther segments are first cut to the bitmap grown by this margin; the cut ends then lie so far outside
 // that their end columns touch no pixel of the bitmap.
-constexpr long double ClipMargin = 3;
+constexpr long double kClipMargin = 3;
 
 struct FixedSegment {
     int64_t x1, y1, x2, y2;
@@ -81,13 +81,11 @@ void Rasterize(uint32_t* bits, int width, int height, int64_t a, int64_t minorA,
         pixel = Blend(pixel, color, cover);
         return pixel != before;
     };
-    // The two pixels of a step go on record as one when both changed.
-    auto note = [&](int64_t major, int64_t minorPixel, bool paired) {
-        const uint32_t pair = paired ? PixelPos::kPaired : 0u;
+    auto note = [&](int64_t major, int64_t minorPixel) {
         if constexpr (Steep)
-            record(static_cast<uint32_t>(minorPixel) | pair, static_cast<uint32_t>(major));
+            record(static_cast<uint32_t>(minorPixel), static_cast<uint32_t>(major));
         else
-            record(static_cast<uint32_t>(major), static_cast<uint32_t>(minorPixel) | pair);
+            record(static_cast<uint32_t>(major), static_cast<uint32_t>(minorPixel));
     };
 
     constexpr int64_t ahead = 8;
@@ -104,12 +102,10 @@ void Rasterize(uint32_t* bits, int width, int height, int64_t a, int64_t minorA,
         const auto cover = static_cast<uint32_t>(std::min(b, low + 256) - std::max(a, low));
         const int64_t pixel = minor >> 8;
         const auto fraction = static_cast<uint32_t>(minor & 255);
-        const bool near = plot(i, pixel, (cover * (256 - fraction)) >> 8);
-        const bool far = plot(i, pixel + 1, (cover * fraction) >> 8);
-        if (near)
-            note(i, pixel, far);
-        else if (far)
-            note(i, pixel + 1, false);
+        if (plot(i, pixel, (cover * (256 - fraction)) >> 8))
+            note(i, pixel);
+        if (plot(i, pixel + 1, (cover * fraction) >> 8))
+            note(i, pixel + 1);
 
         minor += stepQuotient;
         remainder += stepRemainder;
@@ -139,13 +135,13 @@ void PointOnPlane(const long double p[2][2], bool alongX, long double plane, lon
     (alongX ? y : x) = value;
 }
 
-// Cuts the segment to the bitmap grown by ClipMargin (Liang-Barsky) and converts the cut ends to fixed point.
-// Returns false when nothing of it lies inside.
+// Cuts the segment to the bitmap grown by kClipMargin (Liang-Barsky) and converts the cut ends to fixed
+// point. Returns false when nothing of it lies inside.
 bool ClipFar(float x1, float y1, float x2, float y2, int width, int height, FixedSegment& out)
 {
     const long double p[2][2] = {{x1, y1}, {x2, y2}};
-    const long double low[2] = {-ClipMargin, -ClipMargin};
-    const long double high[2] = {width - 1 + ClipMargin, height - 1 + ClipMargin};
+    const long double low[2] = {-kClipMargin, -kClipMargin};
+    const long double high[2] = {width - 1 + kClipMargin, height - 1 + kClipMargin};
     long double enter = 0, leave = 1;
     int enterAxis = -1, leaveAxis = -1;
     long double enterPlane = 0, leavePlane = 0;
@@ -192,9 +188,27 @@ bool ClipFar(float x1, float y1, float x2, float y2, int width, int height, Fixe
     return true;
 }
 
+template <typename Record>
+void rasterize(uint32_t* bits, int width, int height, const FixedSegment& s, uint32_t color, Record&& record)
+{
+    const int64_t dx = s.x2 - s.x1;
+    const int64_t dy = s.y2 - s.y1;
+    if (std::llabs(dx) >= std::llabs(dy)) {
+        if (dx > 0)
+            Rasterize<false>(bits, width, height, s.x1, s.y1, s.x2, s.y2, color, record);
+        else
+            Rasterize<false>(bits, width, height, s.x2, s.y2, s.x1, s.y1, color, record);
+    } else {
+        if (dy > 0)
+            Rasterize<true>(bits, width, height, s.y1, s.x1, s.y2, s.x2, color, record);
+        else
+            Rasterize<true>(bits, width, height, s.y2, s.x2, s.y1, s.x1, color, record);
+    }
+}
+
 } // namespace
 
-void Bitmap32::LineBetween(float x1, float y1, float x2, float y2, uint32_t color)
+void Bitmap32::LineBetween(float x1, float y1, float x2, float y2, uint32_t color, Damage* touched)
 {
     if (Empty())
         return;
@@ -202,7 +216,7 @@ void Bitmap32::LineBetween(float x1, float y1, float x2, float y2, uint32_t colo
         return;
 
     FixedSegment s;
-    const auto fits = [](float v) { return std::fabs(v) <= FixedLimit; };
+    const auto fits = [](float v) { return std::fabs(v) <= kFixedLimit; };
     if (fits(x1) && fits(y1) && fits(x2) && fits(y2))
         s = {ToFixed(x1), ToFixed(y1), ToFixed(x2), ToFixed(y2)};
     else if (!ClipFar(x1, y1, x2, y2, m_width, m_height, s))
@@ -213,20 +227,11 @@ void Bitmap32::LineBetween(float x1, float y1, float x2, float y2, uint32_t colo
     if (dx == 0 && dy == 0)
         return;
     detach();
-    trackedChange();
-    uint32_t* bits = m_bits;
-    const auto record = [this](uint32_t x, uint32_t y) { recordLinePixel(x, y); };
-    if (std::llabs(dx) >= std::llabs(dy)) {
-        if (dx > 0)
-            Rasterize<false>(bits, m_width, m_height, s.x1, s.y1, s.x2, s.y2, color, record);
-        else
-            Rasterize<false>(bits, m_width, m_height, s.x2, s.y2, s.x1, s.y1, color, record);
-    } else {
-        if (dy > 0)
-            Rasterize<true>(bits, m_width, m_height, s.y1, s.x1, s.y2, s.x2, color, record);
-        else
-            Rasterize<true>(bits, m_width, m_height, s.y2, s.x2, s.y1, s.x1, color, record);
-    }
+    if (touched)
+        rasterize(m_bits, m_width, m_height, s, color,
+                  [touched](uint32_t x, uint32_t y) { touched->Add(x, y); });
+    else
+        rasterize(m_bits, m_width, m_height, s, color, [](uint32_t, uint32_t) {});
 }
 
 } // namespace fm

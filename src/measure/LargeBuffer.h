@@ -18,7 +18,6 @@ public:
     ~LargeBuffer();
 
     void* Data() const { return m_data; }
-    size_t Size() const { return m_bytes; }
 
 private:
     void release();

@@ -383,8 +383,8 @@ LinearColor LinearSampleAt(const Bitmap32& bitmap, float x, float y)
     return LightSampler(bitmap).At(fx, fy);
 }
 
-void ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params, ProfileSeries& out,
-                          int threads, SaturationMarks* saturation)
+MeasureResult ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params, int threads,
+                                   bool saturation)
 {
     const int64_t n = params.StepCount;
     const int64_t h = params.HalfWidth;
@@ -393,19 +393,17 @@ void ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params,
 
     const int64_t count = n >= 0 ? n + 1 : 0;
     std::vector<LightSums> sums(static_cast<size_t>(count));
-    const LinearKernel kernel(display, params, saturation != nullptr);
+    const LinearKernel kernel(display, params, saturation);
     ForEachPositionBatch(count, ProfileThreadCount(threads, count, d),
                          [&](int64_t first, int64_t last) { kernel.sums(first, last, sums.data() + first); });
+    MeasureResult result;
     if (saturation) {
-        saturation->resize(sums.size());
+        result.saturation.resize(sums.size());
         for (size_t i = 0; i < sums.size(); ++i)
-            (*saturation)[i] = sums[i].saturated;
+            result.saturation[i] = sums[i].saturated;
     }
 
-    out.R.Clear();
-    out.G.Clear();
-    out.B.Clear();
-    out.All.Clear();
+    ProfileSeries& out = result.curves;
     const size_t pointCount = static_cast<size_t>(count);
     out.R.Reserve(pointCount);
     out.G.Reserve(pointCount);
@@ -423,6 +421,7 @@ void ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params,
         out.B.AddXY(wavelength, s.b / divisor);
         out.All.AddXY(wavelength, (factorR * s.r + factorG * s.g + factorB * s.b) / divisor);
     }
+    return result;
 }
 
 } // namespace fm

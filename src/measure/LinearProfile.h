@@ -24,8 +24,8 @@ LinearColor LinearSampleAt(const Bitmap32& bitmap, float x, float y);
 // The absolute profile in linear light: R, G, B and All as ComputeProfile makes them, at the same positions
 // and wavelengths, with LinearSampleAt for SampleAt, so that the strip averages light rather than codes. The
 // curves lie on the linear 0-255 scale. Same bounds on the work (UserError), same threads (the result does
-// not depend on them) and the same saturation marks as ComputeProfile.
-void ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params, ProfileSeries& out,
-                          int threads = 0, SaturationMarks* saturation = nullptr);
+// not depend on them) and, with `saturation`, the same saturation marks as ComputeProfile.
+MeasureResult ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params, int threads = 0,
+                                   bool saturation = false);
 
 } // namespace fm

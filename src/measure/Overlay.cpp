@@ -49,24 +49,26 @@ std::optional<WavelengthTick> TickSegment(const TMeasureParams& params, int widt
     return tick;
 }
 
-void DrawWavelengthMark(Bitmap32& display, const TMeasureParams& params, float wavelength)
+void DrawWavelengthMark(Bitmap32& display, const TMeasureParams& params, float wavelength, Damage* touched)
 {
     const auto tick = TickSegment(params, display.Width(), display.Height(), wavelength);
     if (tick)
-        display.LineBetween(tick->From.X, tick->From.Y, tick->To.X, tick->To.Y, OverlayColor);
+        display.LineBetween(tick->From.X, tick->From.Y, tick->To.X, tick->To.Y, kOverlayColor, touched);
 }
 
-void DrawOverlay(Bitmap32& display, const TMeasureParams& params)
+Damage DrawOverlay(Bitmap32& display, const TMeasureParams& params)
 {
-    display.LineBetween(params.XS, params.YS, params.XE, params.YE, OverlayColor);
+    Damage touched;
+    display.LineBetween(params.XS, params.YS, params.XE, params.YE, kOverlayColor, &touched);
 
     const auto corners = OutlineCorners(params);
     display.MoveTo(corners[0].X, corners[0].Y);
     for (int i = 1; i <= 4; ++i)
-        display.LineTo(corners[i % 4].X, corners[i % 4].Y);
+        display.LineTo(corners[i % 4].X, corners[i % 4].Y, &touched);
 
-    for (const float wavelength : MarkWavelengths)
-        DrawWavelengthMark(display, params, wavelength);
+    for (const float wavelength : kMarkWavelengths)
+        DrawWavelengthMark(display, params, wavelength, &touched);
+    return touched;
 }
 
 } // namespace fm

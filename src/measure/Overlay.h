@@ -8,8 +8,8 @@
 
 namespace fm {
 
-inline constexpr std::array<float, 4> MarkWavelengths = {405, 436, 546, 692};
-inline constexpr uint32_t OverlayColor = 0xFFFFFFFF;
+inline constexpr std::array<float, 4> kMarkWavelengths = {405, 436, 546, 692};
+inline constexpr uint32_t kOverlayColor = 0xFFFFFFFF;
 
 struct OverlayPoint {
     float X = 0, Y = 0;
@@ -30,9 +30,11 @@ float TickHalfLength(const TMeasureParams& params, int width, int height);
 std::optional<WavelengthTick> TickSegment(const TMeasureParams& params, int width, int height,
                                           float wavelength);
 
-// Draws the measurement line, the strip outline and the wavelength ticks into the bitmap.
-void DrawOverlay(Bitmap32& display, const TMeasureParams& params);
+// Draws the measurement line, the strip outline and the wavelength ticks into the bitmap; returns the pixels
+// it changed.
+Damage DrawOverlay(Bitmap32& display, const TMeasureParams& params);
 // One tick across the line at the given wavelength.
-void DrawWavelengthMark(Bitmap32& display, const TMeasureParams& params, float wavelength);
+void DrawWavelengthMark(Bitmap32& display, const TMeasureParams& params, float wavelength,
+                        Damage* touched = nullptr);
 
 } // namespace fm

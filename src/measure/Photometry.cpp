@@ -48,13 +48,12 @@ Series average(const std::vector<ProfileSeries>& sets, Series ProfileSeries::*me
 }
 
 // The absolute curves of one picture, with their saturation marks when asked for.
-void absoluteCurves(const Bitmap32& picture, bool linear, const TMeasureParams& params, ProfileSeries& out,
-                    SaturationMarks* saturation, int threads)
+MeasureResult absoluteCurves(const Bitmap32& picture, bool linear, const TMeasureParams& params,
+                             bool saturation, int threads)
 {
     if (linear)
-        ComputeLinearProfile(picture, params, out, threads, saturation);
-    else
-        ComputeProfile(picture, params, false, Series(), out, threads, saturation);
+        return ComputeLinearProfile(picture, params, threads, saturation);
+    return ComputeProfile(picture, params, {.saturation = saturation, .threads = threads});
 }
 
 } // namespace
@@ -128,44 +127,42 @@ std::vector<std::optional<double>> Absorbance(const Series& relative)
     return absorbance;
 }
 
-void ComputePhotometricProfile(const std::vector<const Bitmap32*>& photos, const PhotometryOptions& options,
-                               const TMeasureParams& params, const Series* reference, ProfileSeries& out,
-                               SaturationMarks* saturation, int threads)
+bool AnyPhotometry(const PhotometryOptions& options)
+{
+    return options.linear || options.dark != nullptr;
+}
+
+MeasureResult ComputePhotometricProfile(const std::vector<const Bitmap32*>& photos,
+                                        const PhotometryOptions& options, const TMeasureParams& params,
+                                        const ProfileRequest& request)
 {
     CheckSameSizes(photos);
     if (options.dark)
         CheckDarkSize(*photos.front(), *options.dark);
-    if (photos.size() == 1 && !options.linear && !options.dark) {
-        ComputeProfile(*photos.front(), params, reference != nullptr, reference ? *reference : Series(), out,
-                       threads, saturation);
-        return;
-    }
+    if (photos.size() == 1 && !AnyPhotometry(options))
+        return ComputeProfile(*photos.front(), params, request);
 
     std::vector<ProfileSeries> sets(photos.size());
     SaturationMarks marks;
     for (size_t i = 0; i < photos.size(); ++i) {
-        SaturationMarks photoMarks;
-        absoluteCurves(*photos[i], options.linear, params, sets[i], saturation ? &photoMarks : nullptr,
-                       threads);
-        MergeSaturation(marks, photoMarks);
+        MeasureResult photo =
+            absoluteCurves(*photos[i], options.linear, params, request.saturation, request.threads);
+        sets[i] = std::move(photo.curves);
+        MergeSaturation(marks, photo.saturation);
     }
     ProfileSeries curves = sets.size() == 1 ? std::move(sets.front()) : AverageCurves(sets);
-    if (options.dark) {
-        ProfileSeries dark;
-        absoluteCurves(*options.dark, options.linear, params, dark, nullptr, threads);
-        SubtractDark(curves, dark);
-    }
-    if (saturation)
-        *saturation = std::move(marks);
+    if (options.dark)
+        SubtractDark(curves,
+                     absoluteCurves(*options.dark, options.linear, params, false, request.threads).curves);
 
-    if (reference) {
-        RelativeToReference(curves.All, *reference, out.All);
-        out.R.Clear();
-        out.G.Clear();
-        out.B.Clear();
-    } else {
-        out = std::move(curves);
-    }
+    MeasureResult result;
+    result.saturation = std::move(marks);
+    result.relative = request.reference != nullptr;
+    if (request.reference)
+        RelativeToReference(curves.All, *request.reference, result.curves.All);
+    else
+        result.curves = std::move(curves);
+    return result;
 }
 
 } // namespace fm

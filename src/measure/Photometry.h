@@ -50,8 +50,11 @@ std::vector<std::optional<double>> Absorbance(const Series& relative);
 // function's absolute All with the same options (so that it, too, is free of the dark picture). Saturation
 // marks: any photo's, not the dark picture's. Throws UserError for pictures of unequal sizes and for
 // unreasonable work. With one photo and every option off this is ComputeProfile, bit for bit.
-void ComputePhotometricProfile(const std::vector<const Bitmap32*>& photos, const PhotometryOptions& options,
-                               const TMeasureParams& params, const Series* reference, ProfileSeries& out,
-                               SaturationMarks* saturation = nullptr, int threads = 0);
+MeasureResult ComputePhotometricProfile(const std::vector<const Bitmap32*>& photos,
+                                        const PhotometryOptions& options, const TMeasureParams& params,
+                                        const ProfileRequest& request = {});
+
+// Whether any option asks for more than the plain profile of one photo.
+bool AnyPhotometry(const PhotometryOptions& options);
 
 } // namespace fm

@@ -94,11 +94,10 @@ public:
                 fastBlock<false>(fastSteps, fastOut, fast);
         }
 #else
+        // Without SSE2 every position takes the exact path.
         for (int64_t i = first; i < last; ++i) {
             const auto [stepX, stepY] = stepPoint(i);
-            out[i - first] = m_h < 0                      ? ChannelSums{}
-                             : fastPossible(stepX, stepY) ? fastPosition(stepX, stepY)
-                                                          : exactPosition(stepX, stepY);
+            out[i - first] = m_h < 0 ? ChannelSums{} : exactPosition(stepX, stepY);
         }
 #endif
     }
@@ -195,34 +194,6 @@ private:
         const uint32_t color = m_sampler.EdgeAt(fx, fy);
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero), zero);
     }
-#else
-    ChannelSums fastPosition(float stepX, float stepY) const
-    {
-        const double nx = m_params.NormalX;
-        const double ny = m_params.NormalY;
-        double x = stepX - static_cast<double>(m_h) * nx;
-        double y = stepY - static_cast<double>(m_h) * ny;
-        uint64_t sumB = 0, sumG = 0, sumR = 0;
-        uint8_t saturated = 0;
-        int64_t left = 2 * m_h + 1;
-        while (left > 0) {
-            // 16-bit lanes hold 256 bytes of 255 at most.
-            const int64_t batch = std::min<int64_t>(left, 256);
-            uint64_t lanes = 0;
-            for (int64_t k = 0; k < batch; ++k) {
-                const uint64_t sample = m_sampler.LanesAt(static_cast<float>(x), static_cast<float>(y));
-                lanes += sample;
-                saturated |= saturatedChannels(Sampler::PackBytes(sample));
-                x += nx;
-                y += ny;
-            }
-            sumB += lanes & 0xFFFF;
-            sumG += (lanes >> 16) & 0xFFFF;
-            sumR += (lanes >> 32) & 0xFFFF;
-            left -= batch;
-        }
-        return {static_cast<float>(sumR), static_cast<float>(sumG), static_cast<float>(sumB), saturated};
-    }
 #endif
 
     ChannelSums exactPosition(float stepX, float stepY) const
@@ -282,8 +253,8 @@ uint32_t SampleAt(const Bitmap32& bitmap, float x, float y)
     return Sampler(bitmap).At(x, y);
 }
 
-void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
-                    const Series& reference, ProfileSeries& out, int threads, SaturationMarks* saturation)
+MeasureResult ComputeProfile(const Bitmap32& display, const TMeasureParams& params,
+                             const ProfileRequest& request)
 {
     const int64_t n = params.StepCount;
     const int64_t h = params.HalfWidth;
@@ -291,19 +262,20 @@ void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool 
     CheckProfileWork(n, d);
 
     const int64_t count = n >= 0 ? n + 1 : 0;
-    threads = ProfileThreadCount(threads, count, d);
+    const int threads = ProfileThreadCount(request.threads, count, d);
     std::vector<ChannelSums> sums;
-    computeSums(ProfileKernel(display, params, saturation != nullptr), count, threads, sums);
-    if (saturation) {
-        saturation->resize(static_cast<size_t>(count));
+    computeSums(ProfileKernel(display, params, request.saturation), count, threads, sums);
+
+    MeasureResult result;
+    result.relative = request.reference != nullptr;
+    if (request.saturation) {
+        result.saturation.resize(static_cast<size_t>(count));
         for (size_t i = 0; i < sums.size(); ++i)
-            (*saturation)[i] = sums[i].saturated;
+            result.saturation[i] = sums[i].saturated;
     }
 
-    out.R.Clear();
-    out.G.Clear();
-    out.B.Clear();
-    out.All.Clear();
+    const bool relative = result.relative;
+    ProfileSeries& out = result.curves;
     const size_t pointCount = static_cast<size_t>(count);
     if (!relative) {
         out.R.Reserve(pointCount);
@@ -331,14 +303,15 @@ void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool 
         } else {
             // The reference pairs by position index, not by wavelength.
             double value = 0;
-            if (i < reference.Count()) {
-                const double r = reference.YValue(static_cast<int>(i));
+            if (i < request.reference->Count()) {
+                const double r = request.reference->YValue(static_cast<int>(i));
                 if (r != 0)
                     value = static_cast<double>(weighted / divisor / r * 100);
             }
             out.All.AddXY(wavelength, value);
         }
     }
+    return result;
 }
 
 double AxisMaximum(const Series& all)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/Bitmap32.h"
+#include "measure/MeasureResult.h"
 #include "measure/Series.h"
 #include "measure/TMeasureParams.h"
 
@@ -23,28 +24,24 @@ const std::array<uint8_t, 256>& InterpolationWeights();
 // The colour of the bitmap at a fractional position (1/256 pixel), 0 off the picture.
 uint32_t SampleAt(const Bitmap32& bitmap, float x, float y);
 
-struct ProfileSeries {
-    Series R, G, B, All;
-};
-
-// The channels of a profile position that reached 255 in at least one sample of its strip.
-enum SaturatedChannel : uint8_t { SaturatedRed = 1, SaturatedGreen = 2, SaturatedBlue = 4 };
-
-// One entry per profile position, in profile order: a combination of SaturatedChannel bits.
-using SaturationMarks = std::vector<uint8_t>;
-
 // Profiles with at least this many samples are split across two threads when threads are left to choose.
 constexpr int64_t kThreadedSamples = 200'000;
 
-// Clears and refills the four series from samples of the bitmap along the line (absolute mode), or only
-// All against the reference (relative mode). Throws UserError when the work would be unreasonable.
-// `threads`: 1 or 2 to fix the number of threads that sample, 0 to let the size of the work decide; the
-// result is the same bit for bit. With `saturation`, also marks per position the channels that were 255 in
-// any of its samples, in the same pass: clipped camera pixels (a lone 255 pixel next to a darker one samples
-// below 255 and is not marked).
-void ComputeProfile(const Bitmap32& display, const TMeasureParams& params, bool relative,
-                    const Series& reference, ProfileSeries& out, int threads = 0,
-                    SaturationMarks* saturation = nullptr);
+struct ProfileRequest {
+    // Relative mode against this reference (only the weighted curve, in percent); absolute mode when null.
+    const Series* reference = nullptr;
+    // Also marks per position the channels that were 255 in any of its samples, in the same pass: clipped
+    // camera pixels (a lone 255 pixel next to a darker one samples below 255 and is not marked).
+    bool saturation = false;
+    // 1 or 2 to fix the number of threads that sample, 0 to let the size of the work decide; the result is
+    // the same bit for bit.
+    int threads = 0;
+};
+
+// The curves from samples of the bitmap along the line: R, G, B and All in absolute mode, only All against
+// the reference in relative mode. Throws UserError when the work would be unreasonable.
+MeasureResult ComputeProfile(const Bitmap32& display, const TMeasureParams& params,
+                             const ProfileRequest& request = {});
 
 // The value-axis maximum for the weighted curve: its largest y times 1.05.
 // Throws UserError "Der Maximalwert einer Achse muss >= Minimum sein" when that is below 0.

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "measure/ParameterFields.h"
+
 #include <cstdint>
 #include <string>
 
 namespace fm {
 
-// The texts of the ten parameter fields, as the user typed them (UTF-8).
+// The texts of the ten parameter fields, as the user typed them (UTF-8); the window's start texts unless set.
 struct MeasureFieldTexts {
-    std::string XS = "100", YS = "100", XE = "500", YE = "200";
-    std::string LS = "400", LE = "800", Width = "50";
-    std::string R = "0.3", G = "0.5", B = "0.2";
+    std::string XS{StartText("EditXS")}, YS{StartText("EditYS")}, XE{StartText("EditXE")},
+        YE{StartText("EditYE")};
+    std::string LS{StartText("EditLS")}, LE{StartText("EditLE")}, Width{StartText("EditWidth")};
+    std::string R{StartText("EditR")}, G{StartText("EditG")}, B{StartText("EditB")};
 };
 
 // One reading of the fields with the derived geometry.

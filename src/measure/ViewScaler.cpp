@@ -148,26 +148,17 @@ void ViewScaler::RenderAll(const Bitmap32& bitmap, uint32_t* target, size_t stri
         renderRun(bitmap, v, 0, m_x.targetSize, target, stride);
 }
 
-void ViewScaler::MarkChanged(const std::vector<PixelPos>& changes)
+void ViewScaler::MarkChanged(const Damage& damage)
 {
-    // The readers of two neighbouring source pixels, either of which may have none.
-    const auto join = [](TargetSpan a, TargetSpan b) {
-        if (a.last < a.first)
-            return b;
-        if (b.last < b.first)
-            return a;
-        return TargetSpan{a.first, b.last};
-    };
     // Neighbouring pixels of a line mostly fall on the target pixels of the last two.
     TargetSpan recent[2][2];
     int next = 0;
     const auto same = [](TargetSpan a, TargetSpan b) { return a.first == b.first && a.last == b.last; };
-    for (const PixelPos p : changes) {
-        if (p.LastColumn() >= static_cast<uint32_t>(m_x.sourceSize) ||
-            p.LastRow() >= static_cast<uint32_t>(m_y.sourceSize))
+    for (const PixelPos p : damage.Pixels()) {
+        if (p.x >= static_cast<uint32_t>(m_x.sourceSize) || p.y >= static_cast<uint32_t>(m_y.sourceSize))
             continue;
-        const TargetSpan x = join(m_x.readers[p.Column()], m_x.readers[p.LastColumn()]);
-        const TargetSpan y = join(m_y.readers[p.Row()], m_y.readers[p.LastRow()]);
+        const TargetSpan x = m_x.readers[p.x];
+        const TargetSpan y = m_y.readers[p.y];
         if ((same(x, recent[0][0]) && same(y, recent[0][1])) ||
             (same(x, recent[1][0]) && same(y, recent[1][1])))
             continue;

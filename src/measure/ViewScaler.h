@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/Bitmap32.h"
+#include "measure/Damage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,13 +23,11 @@ public:
     // Sets the sizes and the filter; true when that changed anything (every target pixel is then due).
     bool Configure(int bitmapWidth, int bitmapHeight, int targetWidth, int targetHeight, bool smooth);
 
-    int TargetWidth() const { return m_x.targetSize; }
-    int TargetHeight() const { return m_y.targetSize; }
-
     // Renders every target pixel into `target` (rows `stride` pixels apart) and drops all marks.
     void RenderAll(const Bitmap32& bitmap, uint32_t* target, size_t stride);
-    // Marks the target pixels that depend on these bitmap positions.
-    void MarkChanged(const std::vector<PixelPos>& changes);
+    // Marks the target pixels that depend on the damaged bitmap pixels (not a damage of everything: that
+    // takes RenderAll).
+    void MarkChanged(const Damage& damage);
     // Renders the marked target pixels and drops the marks.
     void RenderMarked(const Bitmap32& bitmap, uint32_t* target, size_t stride);
     // The tiles holding target pixels marked since the last call, merged along rows.

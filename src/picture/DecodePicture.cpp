@@ -154,27 +154,26 @@ void PrepareTarget(QImage& image)
         image.fill(0);
 }
 
-QImage DecodeRaster(QFile& file, const QString& fileName)
+// Gives the bitmap the picture's size and pixels with alpha 255; a null picture empties the bitmap.
+void FillBitmap(const QImage& picture, Bitmap32& bitmap)
 {
-    QImageReader reader(&file);
-    if (!PrepareReader(reader, fileName))
-        return {};
-    const QSize size = reader.size();
-    QImage image;
-    {
-        AllocationLimit limit(kAllocationLimitMegabytes);
-        if (size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
-            image = QImage(size, reader.imageFormat());
-            PrepareTarget(image);
-        }
-        if (!reader.read(&image) || image.isNull())
-            return {};
+    if (picture.isNull()) {
+        bitmap.SetSize(0, 0);
+        return;
     }
-    MakeOpaque(image);
-    return image;
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb.width();
+    bitmap.SetSize(width, rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        uint32_t* row = bitmap.Bits() + static_cast<size_t>(y) * width;
+        std::memcpy(row, rgb.constScanLine(y), static_cast<size_t>(width) * sizeof(uint32_t));
+        for (int x = 0; x < width; ++x)
+            row[x] |= 0xFF000000u;
+    }
 }
 
-// As DecodeRaster and FillBitmap. A decoder that reports RGB32 ahead (JPEG in colour, opaque PNG, BMP) gets
+// A decoder that reports RGB32 ahead (JPEG in colour, opaque PNG, BMP) gets
 // an image over the bitmap's own pixels to decode into; any other, or one that allocates after all, goes the
 // way through a copy.
 bool DecodeRasterInto(QFile& file, const QString& fileName, Bitmap32& bitmap)
@@ -224,42 +223,6 @@ void ReleaseSharedPixels(void* info)
 }
 
 } // namespace
-
-QImage DecodePicture(const QString& fileName)
-{
-    QFile file;
-    if (!OpenPictureFile(fileName, file))
-        return {};
-    if (!IsMetafileName(fileName))
-        return DecodeRaster(file, fileName);
-
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        ThrowCannotOpen(fileName, file.errorString());
-    return RenderMetafile(data);
-}
-
-void FillBitmap(const QImage& picture, Bitmap32& bitmap)
-{
-    if (picture.isNull()) {
-        bitmap.SetSize(0, 0);
-        return;
-    }
-    const QImage rgb =
-        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
-    const int width = rgb.width();
-    bitmap.SetSize(width, rgb.height());
-    for (int y = 0; y < rgb.height(); ++y) {
-        uint32_t* row = bitmap.Bits() + static_cast<size_t>(y) * width;
-        std::memcpy(row, rgb.constScanLine(y), static_cast<size_t>(width) * sizeof(uint32_t));
-        for (int x = 0; x < width; ++x)
-            row[x] |= 0xFF000000u;
-    }
-}
-
-} // namespace fm
-
-namespace fm {
 
 bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* picture)
 {

@@ -84,8 +84,8 @@ private:
 QString MetafileHelperPathFrom(const QString& programDir)
 {
     const QString name = QStringLiteral("farbmesser-metafile");
-    for (const QString& candidate : {programDir + u'/' + name,
-                                     programDir + QStringLiteral("/" FARBMESSER_HELPER_FROM_BIN "/") + name}) {
+    for (const QString& candidate :
+         {programDir + u'/' + name, programDir + QStringLiteral("/" FARBMESSER_HELPER_FROM_BIN "/") + name}) {
         const QFileInfo file(candidate);
         if (file.isFile() && file.isExecutable())
             return QDir::cleanPath(file.absoluteFilePath());

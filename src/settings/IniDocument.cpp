@@ -164,7 +164,7 @@ IniDocument::KeyIndex& IniDocument::keysOf(const Section& section) const
     return *section.keyIndex;
 }
 
-std::optional<std::string> IniDocument::read(std::string_view section, std::string_view key) const
+std::optional<std::string> IniDocument::Read(std::string_view section, std::string_view key) const
 {
     const Section* found = findSection(foldedCallerName(section));
     const std::string foldedKey = foldedCallerName(key);
@@ -180,12 +180,12 @@ std::optional<std::string> IniDocument::read(std::string_view section, std::stri
     return valueText(parsed.value);
 }
 
-bool IniDocument::hasSection(std::string_view section) const
+bool IniDocument::HasSection(std::string_view section) const
 {
     return findSection(foldedCallerName(section)) != nullptr;
 }
 
-bool IniDocument::write(std::string_view section, std::string_view key, std::string_view value)
+bool IniDocument::Write(std::string_view section, std::string_view key, std::string_view value)
 {
     const std::string sectionName = nameForWriting(section);
     const std::string keyName = nameForWriting(key);
@@ -258,7 +258,7 @@ void IniDocument::addSection(std::string_view name, Line keyLine)
     m_sections.push_back(std::move(section));
 }
 
-std::string IniDocument::serialize() const
+std::string IniDocument::Serialize() const
 {
     std::string text;
     const auto append = [&](const Line& line) {

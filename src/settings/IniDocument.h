@@ -20,14 +20,14 @@ public:
     explicit IniDocument(std::string_view fileBytes);
 
     // The value of the key in the first section of that name; nullopt when the caller's default applies.
-    std::optional<std::string> read(std::string_view section, std::string_view key) const;
-    bool hasSection(std::string_view section) const;
+    std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+    bool HasSection(std::string_view section) const;
     // Sets "key=value" as the profile functions do. Returns false when nothing could be written
     // (an empty section or key name, a key holding "=", or a key whose line would read as a section header).
-    bool write(std::string_view section, std::string_view key, std::string_view value);
+    bool Write(std::string_view section, std::string_view key, std::string_view value);
 
     // The file's bytes, in the encoding and with the byte-order mark it was read with.
-    std::string serialize() const;
+    std::string Serialize() const;
 
 private:
     enum class Encoding : std::uint8_t { Plain, Utf8WithBom, Utf16Le };

@@ -31,14 +31,14 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const
 {
     EnsureLoaded();
-    std::optional<std::string> value = m_document.read(section, key);
+    std::optional<std::string> value = m_document.Read(section, key);
     return value ? std::move(*value) : std::string(defaultValue);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     EnsureLoaded();
-    if (m_document.write(section, key, value))
+    if (m_document.Write(section, key, value))
         m_dirty = true;
 }
 
@@ -65,7 +65,7 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 bool IniFile::SectionExists(std::string_view section) const
 {
     EnsureLoaded();
-    return m_document.hasSection(section);
+    return m_document.HasSection(section);
 }
 
 void IniFile::Flush()
@@ -73,7 +73,7 @@ void IniFile::Flush()
     if (!m_dirty)
         return;
     // A file that exists but could not be read is not replaced by the few keys written since.
-    if (m_unreadable || !ini::replaceFileAtomically(m_path, m_document.serialize()))
+    if (m_unreadable || !ini::replaceFileAtomically(m_path, m_document.Serialize()))
         throw UserError("In " + m_path + " kann nicht geschrieben werden");
     m_dirty = false;
 }

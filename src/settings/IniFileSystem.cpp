@@ -30,10 +30,10 @@ std::string uniqueSuffix()
     return suffix;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+bool writeAll(int fd, std::string_view bytes, const FileCalls& calls)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = calls.write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -76,7 +76,7 @@ ReadResult readFileBytes(const std::string& path, std::string& bytes)
     return ReadResult::Read;
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view bytes)
+bool replaceFileAtomically(const std::string& path, std::string_view bytes, const FileCalls& calls)
 {
     // Replacing a symbolic link would cut it from the file it points to: write the file it names.
     std::string target = path;
@@ -110,7 +110,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = prefix + uniqueSuffix();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
@@ -129,11 +129,11 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes)
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             return fail();
     }
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+    if (!writeAll(fd, bytes, calls) || calls.fsync(fd) != 0)
         return fail();
     const int closeResult = ::close(fd);
     fd = -1;
-    if (closeResult != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
+    if (closeResult != 0 || calls.rename(temp.c_str(), target.c_str()) != 0)
         return fail();
 
     // The new file is in place; a directory that cannot be synced (some file systems) changes nothing about

@@ -96,30 +96,30 @@ TEST_P(BadFilesTest, EndsInTheExpectedOutcomeAndTheWindowGoesOn)
         EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
         EXPECT_EQ(w.Image321->size(), QSize(0, 0));
         EXPECT_TRUE(w.Image1->Picture().isNull());
-        EXPECT_EQ(w.Profile().All.Count(), 414);
+        EXPECT_EQ(w.Session().Result().curves.All.Count(), 414);
         break;
     case Outcome::Kind::Error:
         EXPECT_EQ(f.Shown(), QString(expected.message.arg(path)).toStdString());
         EXPECT_EQ(w.Image321->size(), QSize(30, 20)) << "the previous picture stays";
-        EXPECT_EQ(w.Image321->Bitmap().Pixel(0, 0), 0xFF00FF00u);
+        EXPECT_EQ(w.Session().Source().Pixel(0, 0), 0xFF00FF00u);
         break;
     case Outcome::Kind::Picture:
         EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
         EXPECT_EQ(w.Image321->size(), expected.size);
         EXPECT_EQ(w.Image322->Bitmap().Width(), expected.size.width());
         if (file.label == "LargePicture") {
-            EXPECT_EQ(w.Image321->Bitmap().Pixel(0, 0), 0xFF0A141Eu);
-            EXPECT_EQ(w.Image321->Bitmap().Pixel(kLargeWidth - 1, kLargeHeight - 1), 0xFFFFFFFFu);
+            EXPECT_EQ(w.Session().Source().Pixel(0, 0), 0xFF0A141Eu);
+            EXPECT_EQ(w.Session().Source().Pixel(kLargeWidth - 1, kLargeHeight - 1), 0xFFFFFFFFu);
         }
         if (file.label == "TruncatedBmp") {
-            EXPECT_EQ(w.Image321->Bitmap().Pixel(0, 0), 0xFFFFFFFFu);
+            EXPECT_EQ(w.Session().Source().Pixel(0, 0), 0xFFFFFFFFu);
         }
         if (file.label == "SixteenBitPng") {
             const QImage deep = SixteenBitPicture();
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 3; ++x) {
                     const QRgba64 c = deep.pixelColor(x, y).rgba64();
-                    EXPECT_EQ(w.Image321->Bitmap().Pixel(x, y), qRgb(c.red8(), c.green8(), c.blue8()))
+                    EXPECT_EQ(w.Session().Source().Pixel(x, y), qRgb(c.red8(), c.green8(), c.blue8()))
                         << x << "," << y;
                 }
         }

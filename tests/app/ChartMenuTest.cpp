@@ -5,7 +5,7 @@
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
 #include "app/WindowExtras.h"
-#include "cli/ProfileCsv.h"
+#include "export/ProfileCsv.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,14 +74,14 @@ TEST(ChartMenu, CurvesAreSavedAsTheCommandLineWritesThem)
     fm::TFormMain& w = f.Create();
     f.Open(f.WritePicture("p.png", PatternPicture(600, 300)));
     SetHorizontalLine(w, 50);
-    ASSERT_EQ(w.Profile().All.Count(), 401);
+    ASSERT_EQ(w.Session().Result().curves.All.Count(), 401);
 
     const QString absolute = f.dir.filePath("kurven.csv");
     f.dialogs->answers.append(absolute);
     menuOf(w).SaveCurvesAction()->trigger();
     EXPECT_EQ(f.dialogs->dialogNames.last(), "SaveDialogCurves");
     const QByteArray csv = readAll(absolute);
-    EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Profile(), false));
+    EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Session().Result()));
     const QList<QByteArray> lines = csv.split('\n');
     EXPECT_EQ(lines[0], "wavelength,red,green,blue,weighted");
     // Position 123 at x 123 of the pattern: red 123, green 50, blue 173.

@@ -100,8 +100,8 @@ TEST(FormMain, TheStoreCollectsTheThirteenControlsInCreationOrder)
         names.append(entry.Control->objectName());
         EXPECT_EQ(entry.Section, "FormMain");
     }
-    EXPECT_EQ(names, QStringList({"EditXS", "EditYS", "EditYE", "EditWidth", "EditXE", "EditFileName", "EditLS",
-                                  "EditLE", "EditG", "EditB", "EditR", "CheckBoxRef", "EditLim"}));
+    EXPECT_EQ(names, QStringList({"EditXS", "EditYS", "EditYE", "EditWidth", "EditXE", "EditFileName",
+                                  "EditLS", "EditLE", "EditG", "EditB", "EditR", "CheckBoxRef", "EditLim"}));
 }
 
 TEST(FormMain, TabOrderRunsThroughThePanelThenTheLimit)
@@ -113,12 +113,13 @@ TEST(FormMain, TabOrderRunsThroughThePanelThenTheLimit)
     for (int i = 0; i < 15; ++i) {
         order.append(widget->objectName());
         widget = widget->nextInFocusChain();
-        while (!widget->isVisibleTo(&w) || widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty())
+        while (!widget->isVisibleTo(&w) || widget->focusPolicy() == Qt::NoFocus ||
+               widget->objectName().isEmpty())
             widget = widget->nextInFocusChain();
     }
-    EXPECT_EQ(order, QStringList({"EditXS", "EditYS", "EditYE", "EditWidth", "EditXE", "EditLS", "EditLE", "EditG",
-                                  "EditB", "EditR", "ButtonRef", "ButtonLoadConfig", "ButtonSaveConfig", "CheckBoxRef",
-                                  "EditLim"}));
+    EXPECT_EQ(order, QStringList({"EditXS", "EditYS", "EditYE", "EditWidth", "EditXE", "EditLS", "EditLE",
+                                  "EditG", "EditB", "EditR", "ButtonRef", "ButtonLoadConfig",
+                                  "ButtonSaveConfig", "CheckBoxRef", "EditLim"}));
 }
 
 TEST(FormMain, ResizingKeepsChartHeightAndPanelWidth)
@@ -139,7 +140,7 @@ TEST(FormMain, FirstStartShowsTheDefaultNameAndNoPicture)
     fm::TFormMain& w = f.Create();
     EXPECT_EQ(w.LabelFileName->text(), "EditFileName");
     EXPECT_TRUE(w.Image322->Bitmap().Empty());
-    EXPECT_EQ(w.Profile().All.Count(), 0);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 0);
     EXPECT_TRUE(f.errors->messages.isEmpty());
 }
 

@@ -26,19 +26,31 @@ void expectSameSeries(const fm::Series& actual, const fm::Series& expected, cons
     }
 }
 
-// Two windows fed the same input: one with the incremental paths, one plain (full copy, full render).
+// What a view of the same size shows of the bitmap when it renders all of it.
+QImage renderWhole(const fm::TImage32View& shown)
+{
+    fm::TImage32View view;
+    view.resize(shown.size());
+    view.SetBitmap(&shown.Bitmap());
+    view.SetLinearResampling(true);
+    view.ShowDamage(fm::Damage::Everything());
+    return view.Render();
+}
+
+// Two windows fed the same input: one as it runs, one plain (everything damaged at every step: whole copy,
+// whole render).
 class TwoWindows {
 public:
     TwoWindows(int viewWidth, int viewHeight)
         : m_fast(m_fastFixture.Create(viewWidth, viewHeight)),
           m_plain(m_plainFixture.Create(viewWidth, viewHeight))
     {
-        m_plain.Image322->SetIncremental(false);
     }
 
     void Both(const std::function<void(WindowFixture&, fm::TFormMain&)>& action)
     {
         action(m_fastFixture, m_fast);
+        m_plain.Session().InvalidateDisplay();
         action(m_plainFixture, m_plain);
     }
 
@@ -60,13 +72,13 @@ public:
                                fast.ConstBits() + static_cast<size_t>(fast.Width()) * fast.Height(),
                                plain.ConstBits()))
             << "display bitmaps differ";
-        expectSameSeries(m_fast.Profile().R, m_plain.Profile().R, "R");
-        expectSameSeries(m_fast.Profile().G, m_plain.Profile().G, "G");
-        expectSameSeries(m_fast.Profile().B, m_plain.Profile().B, "B");
-        expectSameSeries(m_fast.Profile().All, m_plain.Profile().All, "All");
+        expectSameSeries(m_fast.Session().Result().curves.R, m_plain.Session().Result().curves.R, "R");
+        expectSameSeries(m_fast.Session().Result().curves.G, m_plain.Session().Result().curves.G, "G");
+        expectSameSeries(m_fast.Session().Result().curves.B, m_plain.Session().Result().curves.B, "B");
+        expectSameSeries(m_fast.Session().Result().curves.All, m_plain.Session().Result().curves.All, "All");
 
         const QImage shown = m_fast.Image322->Render();
-        const QImage full = m_fast.Image322->RenderFull();
+        const QImage full = renderWhole(*m_fast.Image322);
         ASSERT_EQ(shown.size(), full.size());
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
@@ -97,6 +109,7 @@ public:
         fast->setText(text);
         plain->setText(text);
         QTest::keyClick(fast, Qt::Key_Return);
+        m_plain.Session().InvalidateDisplay();
         QTest::keyClick(plain, Qt::Key_Return);
         ExpectSame("typed " + text.toStdString());
     }

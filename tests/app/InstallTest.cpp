@@ -55,7 +55,8 @@ TEST(Install, GivesProgramsDesktopEntryIconAndPictureTypes)
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
-    for (const char* program : {"bin/farbmesser", "bin/farbmesser-cli", "libexec/farbmesser/farbmesser-metafile"})
+    for (const char* program :
+         {"bin/farbmesser", "bin/farbmesser-cli", "libexec/farbmesser/farbmesser-metafile"})
         EXPECT_TRUE(QFileInfo(prefix.filePath(program)).isExecutable()) << program;
     // The metafile helper is no command of its own.
     EXPECT_FALSE(QFileInfo::exists(prefix.filePath("bin/farbmesser-metafile")));

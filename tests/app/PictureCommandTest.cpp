@@ -24,7 +24,7 @@ TEST(PictureCommand, CancelChangesNothing)
     EXPECT_EQ(f.dialogs->dialogNames, QStringList({"OpenDialog1"}));
     EXPECT_EQ(w.LabelFileName->text(), "EditFileName");
     EXPECT_TRUE(w.Image322->Bitmap().Empty());
-    EXPECT_EQ(w.Profile().All.Count(), 0);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 0);
 
     f.Open(f.WritePicture("erste.png", UniformPicture(50, 40, Qt::red)));
     w.SpeedButton1->click();
@@ -36,18 +36,19 @@ TEST(PictureCommand, LoadShowsTheNameAndMeasuresThePicture)
 {
     WindowFixture f;
     fm::TFormMain& w = f.Create();
-    const QString path = f.WritePicture("spektrum.probe.jpg", UniformPicture(600, 300, QColor(0, 0, 255)), "PNG");
+    const QString path =
+        f.WritePicture("spektrum.probe.jpg", UniformPicture(600, 300, QColor(0, 0, 255)), "PNG");
     f.Open(path);
     EXPECT_EQ(w.EditFileName->text(), path);
     EXPECT_EQ(w.LabelFileName->text(), "spektrum.probe");
     EXPECT_EQ(w.Image321->size(), QSize(600, 300));
     EXPECT_EQ(w.Image1->Picture().size(), QSize(600, 300));
-    EXPECT_EQ(w.Image321->Bitmap().Pixel(3, 3), 0xFF0000FFu);
-    ASSERT_EQ(w.Profile().B.Count(), 414);
-    EXPECT_EQ(w.Profile().B.YValue(200), 255);
-    EXPECT_EQ(w.Profile().R.YValue(200), 0);
-    EXPECT_EQ(w.Profile().All.XValue(0), 400);
-    EXPECT_EQ(w.Profile().All.XValue(413), 800);
+    EXPECT_EQ(w.Session().Source().Pixel(3, 3), 0xFF0000FFu);
+    ASSERT_EQ(w.Session().Result().curves.B.Count(), 414);
+    EXPECT_EQ(w.Session().Result().curves.B.YValue(200), 255);
+    EXPECT_EQ(w.Session().Result().curves.R.YValue(200), 0);
+    EXPECT_EQ(w.Session().Result().curves.All.XValue(0), 400);
+    EXPECT_EQ(w.Session().Result().curves.All.XValue(413), 800);
     EXPECT_EQ(w.Chart1->SeriesAll()->dataCount(), 414);
     EXPECT_TRUE(f.errors->messages.isEmpty());
 }
@@ -63,9 +64,9 @@ TEST(PictureCommand, AFileWithoutPictureEmptiesTheViewSilently)
     EXPECT_EQ(w.Image321->size(), QSize(0, 0));
     EXPECT_TRUE(w.Image1->Picture().isNull());
     EXPECT_TRUE(w.Image322->Bitmap().Empty());
-    ASSERT_EQ(w.Profile().All.Count(), 414);
+    ASSERT_EQ(w.Session().Result().curves.All.Count(), 414);
     for (int i = 0; i < 414; ++i)
-        ASSERT_EQ(w.Profile().All.YValue(i), 0);
+        ASSERT_EQ(w.Session().Result().curves.All.YValue(i), 0);
     EXPECT_EQ(w.Chart1->LeftMaximum(), 0);
 }
 
@@ -81,7 +82,7 @@ TEST(PictureCommand, AnInvalidMetafileKeepsThePreviousPicture)
     EXPECT_TRUE(w.EditFileName->text().endsWith("bild.emf"));
     EXPECT_EQ(w.Image321->size(), QSize(600, 300));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), w.Image322->Bitmap().Bits()));
-    EXPECT_EQ(w.Profile().G.YValue(0), 255);
+    EXPECT_EQ(w.Session().Result().curves.G.YValue(0), 255);
 }
 
 TEST(PictureCommand, ADroppedFileLoadsLikeThePictureCommand)

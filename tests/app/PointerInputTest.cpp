@@ -59,12 +59,12 @@ TEST(PointerInput, PressWritesThePicturePointOfTheButton)
         fm::TFormMain& w = f.Create(c.view.width(), c.view.height());
         ASSERT_EQ(w.Image322->size(), c.view);
         f.Open(f.WritePicture("p.png", UniformPicture(c.picture.width(), c.picture.height(), Qt::black)));
-        const int pointsBefore = w.Profile().All.Count();
+        const int pointsBefore = w.Session().Result().curves.All.Count();
         QTest::mousePress(w.Image322, c.button, {}, c.at);
         EXPECT_EQ(points(w), c.expected);
         EXPECT_TRUE(w.Tracking());
         // A press only redraws; the chart keeps the last profile until the release.
-        EXPECT_EQ(w.Profile().All.Count(), pointsBefore);
+        EXPECT_EQ(w.Session().Result().curves.All.Count(), pointsBefore);
         QTest::mouseRelease(w.Image322, c.button, {}, c.at);
         EXPECT_FALSE(w.Tracking());
         EXPECT_TRUE(f.errors->messages.isEmpty());
@@ -84,14 +84,14 @@ TEST(PointerInput, DragMovesThePointAndReleaseRecalculates)
     EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 80, 90));
     EXPECT_FALSE(drawnNear(w.Image322->Bitmap(), 50, 60));
     // The profile of the old line is still shown: 414 points of the start line.
-    EXPECT_EQ(w.Profile().All.Count(), 414);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 414);
     // Out of the view to the left: negative coordinates, no clamping.
     QTest::mouseMove(w.Image322, QPoint(-21, 90));
     EXPECT_EQ(w.EditXS->text(), "-20");
     QTest::mouseRelease(w.Image322, Qt::LeftButton, {}, QPoint(-21, 90));
     EXPECT_FALSE(w.Tracking());
     // The new line from (-20, 90) to (500, 200) is 531.5 long: 532 steps.
-    EXPECT_EQ(w.Profile().All.Count(), 533);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 533);
     // Movements without a held button do nothing.
     QTest::mouseMove(w.Image322, QPoint(100, 100));
     EXPECT_EQ(w.EditXS->text(), "-20");
@@ -107,7 +107,7 @@ TEST(PointerInput, MiddleDragRedrawsWithoutChangingFields)
     EXPECT_EQ(w.EditXS->text(), "20");
     EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 20, 100));
     QTest::mouseRelease(w.Image322, Qt::MiddleButton, {}, QPoint(5, 5));
-    EXPECT_EQ(w.Profile().All.Count(), 492); // (20,100)-(500,200): 490.3 long
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 492); // (20,100)-(500,200): 490.3 long
 }
 
 TEST(PointerInput, EnterRecalculatesOtherKeysRedrawFromTheOldText)
@@ -115,7 +115,7 @@ TEST(PointerInput, EnterRecalculatesOtherKeysRedrawFromTheOldText)
     WindowFixture f;
     fm::TFormMain& w = f.Create(1000, 800);
     f.Open(f.WritePicture("p.png", UniformPicture(600, 300, Qt::black)));
-    ASSERT_EQ(w.Profile().All.Count(), 414);
+    ASSERT_EQ(w.Session().Result().curves.All.Count(), 414);
     w.EditXS->setText("10");
     w.EditXS->setFocus();
     w.EditXS->end(false);
@@ -123,13 +123,13 @@ TEST(PointerInput, EnterRecalculatesOtherKeysRedrawFromTheOldText)
     EXPECT_EQ(w.EditXS->text(), "105");
     // Redrawn with the text as it was before the key: start at x = 10, the chart untouched.
     EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 10, 100));
-    EXPECT_EQ(w.Profile().All.Count(), 414);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 414);
     QTest::keyClick(w.EditXS, Qt::Key_Backspace);
     EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 105, 100));
     EXPECT_EQ(w.EditXS->text(), "10");
     QTest::keyClick(w.EditXS, Qt::Key_Return);
     EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 10, 100));
-    EXPECT_EQ(w.Profile().All.Count(), 502); // (10,100)-(500,200): 500.1 long
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 502); // (10,100)-(500,200): 500.1 long
 }
 
 TEST(PointerInput, KeysThatTypeNoCharacterAreNotReported)
@@ -147,5 +147,5 @@ TEST(PointerInput, KeysThatTypeNoCharacterAreNotReported)
     // Enter in the limit field recalculates like any field.
     QTest::keyClick(w.EditLim, Qt::Key_Enter);
     EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 30, 100));
-    EXPECT_EQ(w.Profile().All.XValue(0), 9);
+    EXPECT_EQ(w.Session().Result().curves.All.XValue(0), 9);
 }

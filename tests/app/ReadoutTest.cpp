@@ -143,13 +143,13 @@ TEST(Readout, HoveringThePictureChangesNothingElse)
     EXPECT_TRUE(w.Image322->hasMouseTracking());
     const QStringList fields = {w.EditXS->text(), w.EditYS->text(), w.EditXE->text(), w.EditYE->text()};
     const fm::Bitmap32 before = w.Image322->Bitmap();
-    const int points = w.Profile().All.Count();
+    const int points = w.Session().Result().curves.All.Count();
     for (const QPoint at : {QPoint(20, 30), QPoint(300, 200), QPoint(-5, 40)})
         hover(w.Image322, at);
     EXPECT_FALSE(w.Tracking());
     EXPECT_EQ(QStringList({w.EditXS->text(), w.EditYS->text(), w.EditXE->text(), w.EditYE->text()}), fields);
     EXPECT_TRUE(std::equal(before.Bits(), before.Bits() + 600 * 300, w.Image322->Bitmap().Bits()));
-    EXPECT_EQ(w.Profile().All.Count(), points);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), points);
 
     // Fields that cannot be read leave the point alone in the readout, and no error.
     w.EditXE->setText("1e39");

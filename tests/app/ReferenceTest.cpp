@@ -39,12 +39,12 @@ TEST(Reference, CaptureWithTheBoxClearCopiesTheLastCurve)
     w.EditXE->setText("300"); // edited without Enter: not yet measured
     w.ButtonRef->click();
     EXPECT_FALSE(w.CheckBoxRef->isChecked());
-    ASSERT_EQ(w.RefSeries().Count(), 414);
+    ASSERT_EQ(w.Session().Reference().Count(), 414);
     for (int i = 0; i < 414; ++i) {
-        EXPECT_EQ(w.RefSeries().XValue(i), w.Profile().All.XValue(i));
-        EXPECT_EQ(w.RefSeries().YValue(i), w.Profile().All.YValue(i));
+        EXPECT_EQ(w.Session().Reference().XValue(i), w.Session().Result().curves.All.XValue(i));
+        EXPECT_EQ(w.Session().Reference().YValue(i), w.Session().Result().curves.All.YValue(i));
     }
-    EXPECT_EQ(w.Profile().R.Count(), 414); // still the absolute curves
+    EXPECT_EQ(w.Session().Result().curves.R.Count(), 414); // still the absolute curves
 }
 
 TEST(Reference, RelativeModeShowsPercentOfTheReference)
@@ -54,22 +54,22 @@ TEST(Reference, RelativeModeShowsPercentOfTheReference)
     w.ButtonRef->click();
     w.CheckBoxRef->click();
     EXPECT_TRUE(w.CheckBoxRef->isChecked());
-    EXPECT_EQ(w.Profile().R.Count(), 0);
-    EXPECT_EQ(w.Profile().G.Count(), 0);
-    EXPECT_EQ(w.Profile().B.Count(), 0);
-    expectAllNear(w.Profile().All, 100);
+    EXPECT_EQ(w.Session().Result().curves.R.Count(), 0);
+    EXPECT_EQ(w.Session().Result().curves.G.Count(), 0);
+    EXPECT_EQ(w.Session().Result().curves.B.Count(), 0);
+    expectAllNear(w.Session().Result().curves.All, 100);
     EXPECT_NEAR(w.Chart1->LeftMaximum(), 105, 1e-9);
     // A longer line: positions beyond the reference are 0, paired by index.
     w.EditXE->setText("550");
     QTest::keyClick(w.EditXE, Qt::Key_Return);
-    const fm::Series& all = w.Profile().All;
+    const fm::Series& all = w.Session().Result().curves.All;
     ASSERT_GT(all.Count(), 414);
     EXPECT_NEAR(all.YValue(413), 100, 1e-9);
     EXPECT_EQ(all.YValue(414), 0);
     // Back to absolute mode: the three channel curves return at once.
     w.CheckBoxRef->click();
-    EXPECT_EQ(w.Profile().R.Count(), all.Count());
-    EXPECT_NEAR(w.Profile().R.YValue(0), 200, 1e-12);
+    EXPECT_EQ(w.Session().Result().curves.R.Count(), all.Count());
+    EXPECT_NEAR(w.Session().Result().curves.R.YValue(0), 200, 1e-12);
 }
 
 TEST(Reference, CaptureWithTheBoxTickedRecalculatesTwice)
@@ -77,13 +77,13 @@ TEST(Reference, CaptureWithTheBoxTickedRecalculatesTwice)
     ReferenceFixture f;
     fm::TFormMain& w = f.Window();
     w.CheckBoxRef->click(); // relative without a reference: all 0
-    expectAllNear(w.Profile().All, 0);
+    expectAllNear(w.Session().Result().curves.All, 0);
     w.EditXE->setText("300"); // measured by the nested absolute update of the capture
     w.ButtonRef->click();
     EXPECT_TRUE(w.CheckBoxRef->isChecked());
     // (100,100)-(300,200): 223.6 long, 224 steps.
-    EXPECT_EQ(w.RefSeries().Count(), 225);
-    expectAllNear(w.Profile().All, 100);
+    EXPECT_EQ(w.Session().Reference().Count(), 225);
+    expectAllNear(w.Session().Result().curves.All, 100);
     EXPECT_TRUE(f.errors->messages.isEmpty());
 }
 
@@ -92,12 +92,12 @@ TEST(Reference, LimitOverflowLeavesTheReferenceEmptyAndTheBoxAsItWas)
     ReferenceFixture f;
     fm::TFormMain& w = f.Window();
     w.ButtonRef->click();
-    ASSERT_EQ(w.RefSeries().Count(), 414);
+    ASSERT_EQ(w.Session().Reference().Count(), 414);
     w.CheckBoxRef->click();
     w.EditLim->setText("1e41");
     w.ButtonRef->click();
     EXPECT_EQ(f.errors->messages, QStringList({QString::fromUtf8("Gleitkommaüberlauf.")}));
-    EXPECT_EQ(w.RefSeries().Count(), 0);
+    EXPECT_EQ(w.Session().Reference().Count(), 0);
     EXPECT_TRUE(w.CheckBoxRef->isChecked());
 }
 
@@ -111,12 +111,13 @@ TEST(Reference, NegativeWeightsRaiseTheAxisErrorAndLeaveTheOverlayOut)
     const QString axisError = QString::fromUtf8("Der Maximalwert einer Achse muss >= Minimum sein.");
     EXPECT_EQ(f.errors->messages, QStringList({axisError}));
     // The new points stay, the axis keeps its old maximum, the view shows the clean picture.
-    EXPECT_LT(w.Profile().All.YValue(0), 0);
+    EXPECT_LT(w.Session().Result().curves.All.YValue(0), 0);
     EXPECT_NEAR(w.Chart1->LeftMaximum(), 120 * 1.05, 1e-3);
     const fm::Bitmap32& display = w.Image322->Bitmap();
-    const fm::Bitmap32& source = w.Image321->Bitmap();
+    const fm::Bitmap32& source = w.Session().Source();
     ASSERT_EQ(display.Width(), source.Width());
-    EXPECT_TRUE(std::equal(display.Bits(), display.Bits() + display.Width() * display.Height(), source.Bits()));
+    EXPECT_TRUE(
+        std::equal(display.Bits(), display.Bits() + display.Width() * display.Height(), source.Bits()));
     // The error recurs at every update, also during a drag.
     QTest::mousePress(w.Image322, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(f.errors->messages.size(), 2);
@@ -126,6 +127,6 @@ TEST(Reference, NegativeWeightsRaiseTheAxisErrorAndLeaveTheOverlayOut)
     f.errors->messages.clear();
     w.ButtonRef->click();
     EXPECT_EQ(f.errors->messages, QStringList({axisError}));
-    EXPECT_EQ(w.RefSeries().Count(), 0);
+    EXPECT_EQ(w.Session().Reference().Count(), 0);
     EXPECT_FALSE(w.CheckBoxRef->isChecked());
 }

@@ -32,7 +32,7 @@ int bandRows(fm::SpectrumChart& chart, const QImage& image, double wavelength)
     const QRect area = chart.axisRect()->rect();
     int rows = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        if (image.pixelColor(x, y) == fm::SaturationBand::Colour())
+        if (image.pixelColor(x, y) == fm::SaturationBand::Color())
             ++rows;
     return rows;
 }
@@ -46,9 +46,9 @@ TEST(SaturationBand, MarksTheClippedStretchBehindTheCurves)
     fm::SpectrumChart& chart = *w.Chart1;
     // Positions 200 to 258 (600 to 658 nm), reaching halfway to their neighbours.
     EXPECT_EQ(rangesOf(chart), (Ranges{{599.5, 658.5}}));
-    ASSERT_EQ(chart.Saturation().size(), 401u);
-    EXPECT_EQ(chart.Saturation()[230], fm::SaturatedRed);
-    EXPECT_EQ(chart.Saturation()[259], 0);
+    ASSERT_EQ(w.Session().Result().saturation.size(), 401u);
+    EXPECT_EQ(w.Session().Result().saturation[230], fm::SaturatedRed);
+    EXPECT_EQ(w.Session().Result().saturation[259], 0);
 
     const QImage image = chart.toPixmap().toImage();
     const int height = chart.axisRect()->rect().height();

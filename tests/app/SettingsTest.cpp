@@ -23,10 +23,11 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const QByteArray ExampleFile = "[FormMain]\r\n"
-                               "EditXS=100\r\nEditYS=100\r\nEditYE=200\r\nEditWidth=50\r\nEditXE=500\r\n"
-                               "EditFileName=EditFileName\r\nEditLS=400\r\nEditLE=800\r\nEditG=0.5\r\nEditB=0.2\r\n"
-                               "EditR=0.3\r\nCheckBoxRef=0\r\nEditLim=10\r\n";
+const QByteArray ExampleFile =
+    "[FormMain]\r\n"
+    "EditXS=100\r\nEditYS=100\r\nEditYE=200\r\nEditWidth=50\r\nEditXE=500\r\n"
+    "EditFileName=EditFileName\r\nEditLS=400\r\nEditLE=800\r\nEditG=0.5\r\nEditB=0.2\r\n"
+    "EditR=0.3\r\nCheckBoxRef=0\r\nEditLim=10\r\n";
 
 // Closes the window as the user does and starts a new one on the same settings.
 void restart(WindowFixture& f)
@@ -66,9 +67,9 @@ TEST(Settings, FieldsAndThePictureComeBackAtTheNextStart)
     EXPECT_EQ(again.LabelFileName->text(), "sonne");
     EXPECT_EQ(again.Image321->size(), QSize(300, 200));
     // Relative mode without a reference: the weighted curve is all 0.
-    EXPECT_EQ(again.Profile().R.Count(), 0);
-    ASSERT_GT(again.Profile().All.Count(), 0);
-    EXPECT_EQ(again.Profile().All.YValue(0), 0);
+    EXPECT_EQ(again.Session().Result().curves.R.Count(), 0);
+    ASSERT_GT(again.Session().Result().curves.All.Count(), 0);
+    EXPECT_EQ(again.Session().Result().curves.All.YValue(0), 0);
     EXPECT_TRUE(f.errors->messages.isEmpty());
 }
 
@@ -115,7 +116,8 @@ TEST(Settings, SaveAndLoadAConfiguration)
     f.dialogs->answers.append(config);
     w.ButtonSaveConfig->click();
     EXPECT_EQ(f.dialogs->dialogNames.last(), "SaveDialogConfig");
-    EXPECT_EQ(w.Profile().All.Count(), 225); // saving recalculates with the fields as they are
+    EXPECT_EQ(w.Session().Result().curves.All.Count(),
+              225); // saving recalculates with the fields as they are
     const QByteArray saved = readAll(config);
     EXPECT_TRUE(saved.contains("EditXE=300\r\n"));
 
@@ -126,7 +128,7 @@ TEST(Settings, SaveAndLoadAConfiguration)
     EXPECT_EQ(f.dialogs->dialogNames.last(), "OpenDialogConfig");
     EXPECT_EQ(w.EditXE->text(), "300");
     EXPECT_EQ(w.EditR->text(), "0.3");
-    EXPECT_EQ(w.Profile().All.Count(), 225);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 225);
     // The store is back on the automatic settings file.
     EXPECT_EQ(w.AutoIni1->IniFilename(), "Farbmesser.ini");
     EXPECT_EQ(w.AutoIni1->FileLocation(), fm::TStoreWhere::ApplicationDir);
@@ -168,7 +170,7 @@ TEST(Settings, AConfigurationWithoutTheSectionSetsEveryFieldToZero)
     }
     EXPECT_FALSE(w.CheckBoxRef->isChecked());
     // A zero-length line: three positions.
-    EXPECT_EQ(w.Profile().All.Count(), 3);
+    EXPECT_EQ(w.Session().Result().curves.All.Count(), 3);
 }
 
 TEST(Settings, ALoadedConfigurationKeepsThePictureInView)
@@ -209,7 +211,8 @@ TEST(Settings, FailedSavesAreShownAndNeverTrapTheUser)
     f.errors->messages.clear();
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(f.errors->messages, QStringList({"In " + f.SettingsPath() + " kann nicht geschrieben werden."}));
+    EXPECT_EQ(f.errors->messages,
+              QStringList({"In " + f.SettingsPath() + " kann nicht geschrieben werden."}));
 }
 
 TEST(Settings, AnUnwritableProgramFolderKeepsTheSettingsInTheUserFolder)

@@ -1,4 +1,4 @@
-#include "cli/FieldTexts.h"
+#include "cli/ConfigFields.h"
 
 #include "cli/support/CliFixtures.h"
 
@@ -56,7 +56,7 @@ TEST(FieldTexts, LoadsLikeTheFormStore)
     };
     for (const Case& c : cases) {
         FieldTexts fields;
-        fields.LoadFromIni(scratch.WriteText("f.ini", c.ini));
+        LoadFieldTextsFromIni(fields, scratch.WriteText("f.ini", c.ini));
         for (size_t i = 0; i < FieldTexts::Keys.size(); ++i)
             EXPECT_EQ(fields.Text(FieldTexts::Keys[i]), c.expected[i])
                 << c.name << ": " << FieldTexts::Keys[i];

@@ -17,7 +17,7 @@ using test::RunTool;
 using test::Scratch;
 using test::ToDouble;
 
-const QColor Colour(30, 60, 90);
+const QColor kColor(30, 60, 90);
 
 // The weighted value of a strip of d equal samples: the sums weighted in extended precision, divided once.
 double UniformWeighted(int r, int g, int b, float factorR, float factorG, float factorB, int d)
@@ -36,7 +36,7 @@ int Grey(int x) // of test::HorizontalGradient(600, …)
 TEST(RunCli, DefaultFieldsOnAUniformPicture)
 {
     Scratch scratch;
-    const std::string picture = scratch.SavePng("uniform.png", test::UniformImage(600, 300, Colour));
+    const std::string picture = scratch.SavePng("uniform.png", test::UniformImage(600, 300, kColor));
     const test::CliResult result = RunTool({picture});
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -83,7 +83,7 @@ TEST(RunCli, ConfigLoadsLikeTheFormStore)
 {
     Scratch scratch;
     const std::string gradient = scratch.SavePng("gradient.png", test::HorizontalGradient(600, 300));
-    const std::string uniform = scratch.SavePng("uniform.png", test::UniformImage(20, 10, Colour));
+    const std::string uniform = scratch.SavePng("uniform.png", test::UniformImage(20, 10, kColor));
 
     // Missing keys give "0": width 0 is one sample, the green and blue weights are 0.
     const std::string section =
@@ -109,7 +109,7 @@ TEST(RunCli, ConfigLoadsLikeTheFormStore)
 TEST(RunCli, UsageErrorsExitWithTwoAndTheUsage)
 {
     Scratch scratch;
-    const std::string picture = scratch.SavePng("p.png", test::UniformImage(4, 4, Colour));
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(4, 4, kColor));
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"--config", scratch.Path("missing.ini"), picture},
@@ -138,7 +138,7 @@ TEST(RunCli, UsageErrorsExitWithTwoAndTheUsage)
 TEST(RunCli, BadPicturesFailAloneInABatch)
 {
     Scratch scratch;
-    const std::string good1 = scratch.SavePng("good1.png", test::UniformImage(600, 300, Colour));
+    const std::string good1 = scratch.SavePng("good1.png", test::UniformImage(600, 300, kColor));
     const std::string good2 = scratch.SavePng("good2.jpg.png", test::HorizontalGradient(600, 300));
     const std::string bad = scratch.WriteText("bad.png", "no picture in here");
     const std::string missing = scratch.Path("missing.png");
@@ -160,7 +160,7 @@ TEST(RunCli, BadPicturesFailAloneInABatch)
 TEST(RunCli, OutputFileIsReplacedOnlyOnSuccess)
 {
     Scratch scratch;
-    const std::string good = scratch.SavePng("good.png", test::UniformImage(600, 300, Colour));
+    const std::string good = scratch.SavePng("good.png", test::UniformImage(600, 300, kColor));
     const std::string bad = scratch.WriteText("bad.png", "");
     const std::string csv = scratch.WriteText("result.csv", "old");
 
@@ -181,7 +181,7 @@ TEST(RunCli, OutputFileIsReplacedOnlyOnSuccess)
 TEST(RunCli, FieldOverflowIsAnErrorOfThePicture)
 {
     Scratch scratch;
-    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, Colour));
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, kColor));
     const test::CliResult result = RunTool({"--set", "EditXS=1e39", picture});
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
@@ -191,7 +191,7 @@ TEST(RunCli, FieldOverflowIsAnErrorOfThePicture)
 TEST(RunCli, NegativeWidthGivesNegativeZeros)
 {
     Scratch scratch;
-    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, Colour));
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, kColor));
     const test::CliResult result = RunTool({"--set", "EditWidth=-4", picture});
     ASSERT_EQ(result.code, 0) << result.err;
     const CsvRows rows = ParseCsv(result.out);
@@ -239,7 +239,7 @@ TEST(RunCli, ReferenceGivesPercentOfTheReference)
 TEST(RunCli, ReferenceErrorsStopEverything)
 {
     Scratch scratch;
-    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, Colour));
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, kColor));
     const std::string bad = scratch.WriteText("bad.png", "x");
     const std::string dir = scratch.Path("out");
 
@@ -257,7 +257,7 @@ TEST(RunCli, ReferenceErrorsStopEverything)
 TEST(RunCli, OverlayIsThePictureWithTheMeasurementDrawnInWhite)
 {
     Scratch scratch;
-    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, Colour));
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, kColor));
     const std::string overlay = scratch.Path("overlay.png");
     const test::CliResult result = RunTool({"--overlay", overlay, picture});
     ASSERT_EQ(result.code, 0) << result.err;
@@ -269,8 +269,8 @@ TEST(RunCli, OverlayIsThePictureWithTheMeasurementDrawnInWhite)
     image = image.convertToFormat(QImage::Format_RGB32);
     // On the measurement line from (100, 100) to (500, 200) where it crosses a pixel centre.
     EXPECT_EQ(image.pixel(300, 150), 0xFFFFFFFFu);
-    EXPECT_EQ(image.pixel(5, 5), Colour.rgb());
-    EXPECT_EQ(image.pixel(590, 290), Colour.rgb());
+    EXPECT_EQ(image.pixel(5, 5), kColor.rgb());
+    EXPECT_EQ(image.pixel(590, 290), kColor.rgb());
     int white = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {

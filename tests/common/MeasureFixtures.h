@@ -24,7 +24,10 @@ public:
         return static_cast<uint32_t>(m_state >> 32);
     }
     // In [low, high).
-    int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<uint32_t>(high - low)); }
+    int Between(int low, int high)
+    {
+        return low + static_cast<int>(Next() % static_cast<uint32_t>(high - low));
+    }
     // A multiple of 1/1024 in [low, high).
     float Coordinate(int low, int high)
     {

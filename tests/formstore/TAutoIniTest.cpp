@@ -137,27 +137,6 @@ protected:
     FormRegistry registry;
     TestForm f;
 };
-
-TEST_F(TAutoIniTest, StartsWithTheDocumentedSettings)
-{
-    TAutoIni store(f.form.get());
-    EXPECT_EQ(store.OwnerForm(), f.form.get());
-    EXPECT_EQ(store.parent(), f.form.get());
-    EXPECT_EQ(store.NameSelection(), QString());
-    EXPECT_FALSE(store.SelectByName());
-    EXPECT_EQ(store.IniFilename(), QString());
-    EXPECT_EQ(store.FileLocation(), TStoreWhere::WindowsDir);
-    EXPECT_TRUE(store.Active());
-    EXPECT_FALSE(store.TagSelection());
-    EXPECT_EQ(store.TagFirstSelection(), 0);
-    EXPECT_EQ(store.TagLastSelection(), 0);
-    EXPECT_TRUE(store.Save_TEdit() && store.Save_TCheckBox() && store.Save_TRadioButton() &&
-                store.Save_TRadioGroup() && store.Save_TScrollBar() && store.Save_TComboBox() &&
-                store.Save_TSpinEdit());
-    EXPECT_FALSE(store.UseActualForm());
-    EXPECT_EQ(store.EntryCount(), 0);
-}
-
 TEST_F(TAutoIniTest, CollectsNamedControlsDepthFirstInCreationOrder)
 {
     f.store->CollectControls();

@@ -1,7 +1,7 @@
 #include "measure/Bitmap32.h"
+#include "common/MeasureFixtures.h"
 #include "measure/Overlay.h"
 #include "measure/TMeasureParams.h"
-#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,10 @@ using fm::Bitmap32;
 using namespace fmtest;
 
 namespace {
+
+struct PictureSize {
+    int w = 0, h = 0;
+};
 
 // What the clean copy must give: the source where it has pixels, 0 elsewhere.
 Bitmap32 expectedClean(const Bitmap32& source, int width, int height)
@@ -51,78 +55,54 @@ TEST(CleanCopy, GivesTheSourceCroppedOrPaddedWithZeros)
         {"empty display", {5, 5}, {0, 0}, &source},
     };
     for (const auto& c : cases) {
-        for (const bool incremental : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.title << ", incremental " << incremental);
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.title << ", display shared " << shared);
             Bitmap32 display = RandomBitmap(c.before.first, c.before.second, 2, kOpaque);
             display.LineBetween(0, 0, 8, 4, 0xFFFFFFFF);
-            display.CleanCopy(*c.source, c.size.first, c.size.second, incremental);
+            const Bitmap32 other = display;
+            if (!shared)
+                display.SetPixel(0, 0, 1); // a store of its own
+            display.CleanCopy(*c.source, c.size.first, c.size.second);
             ExpectSameBitmap(display, expectedClean(*c.source, c.size.first, c.size.second));
+            // A copy sharing the source's pixels leaves the source alone when it is written.
+            const Bitmap32 sourceBefore = *c.source;
+            const std::vector<uint32_t> pixels(
+                sourceBefore.ConstBits(),
+                sourceBefore.ConstBits() + static_cast<size_t>(sourceBefore.Width()) * sourceBefore.Height());
+            display.LineBetween(0, 1, 9, 5, 0xFF00FF00);
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), c.source->ConstBits()));
         }
     }
 }
 
-// A drag over a picture, frame after frame, with everything that may come between two frames: the restoring
-// copy must leave exactly what the full copy leaves.
-TEST(CleanCopy, RestoringWhatTheOverlayTouchedEqualsAFullCopyOverADrag)
+// Lines over a picture, frame after frame: restoring the pixels the overlay reported leaves exactly the clean
+// copy, also where the display is larger than the source.
+TEST(CleanCopy, RestoringTheOverlaysDamageGivesTheCleanCopy)
 {
-    Bitmap32 source = RandomBitmap(64, 48, 3, kOpaque);
-    Bitmap32 fast;
-    Bitmap32 plain;
     Random random(4);
-    int width = 64;
-    int height = 48;
-    const std::vector<std::pair<const char*, std::function<void(Bitmap32 & display)>>> between = {
-        {"nothing", [](Bitmap32&) {}},
-        {"nothing", [](Bitmap32&) {}},
-        {"a source pixel changes", [&](Bitmap32&) { source.SetPixel(10, 10, 0xFF123456); }},
-        {"the source takes another picture of its size",
-         [&](Bitmap32&) { source = RandomBitmap(64, 48, random.Next(), kOpaque); }},
-        {"a line into the source", [&](Bitmap32&) { source.LineBetween(0, 47, 63, 0, 0xFF00FF00); }},
-        {"a pixel of the display written", [](Bitmap32& display) { display.SetPixel(1, 2, 0xFFABCDEF); }},
-        {"the display written through its bits", [](Bitmap32& display) { display.Bits()[5] = 7; }},
-        {"the size changes", [&](Bitmap32&) { width = 50; }},
-        {"the source is smaller than the display", [&](Bitmap32&) { source = RandomBitmap(30, 20, 5, kOpaque); }},
-        {"the size comes back", [&](Bitmap32&) { width = 64; }},
-        {"the source is empty", [&](Bitmap32&) { source = Bitmap32(); }},
-        {"a picture again", [&](Bitmap32&) { source = RandomBitmap(64, 48, 6, kOpaque); }},
-    };
-    for (int frame = 0; frame < 240; ++frame) {
-        const auto& [what, change] = between[static_cast<size_t>(frame / 4) % between.size()];
-        SCOPED_TRACE(testing::Message() << "frame " << frame << " after: " << what);
-        if (frame % 4 == 0) {
-            change(fast);
-            change(plain);
+    for (const auto& [sourceSize, displaySize] : std::vector<std::pair<PictureSize, PictureSize>>{
+             {{64, 48}, {64, 48}}, {{30, 20}, {64, 48}}, {{64, 48}, {50, 48}}, {{0, 0}, {20, 10}}}) {
+        const Bitmap32 source = RandomBitmap(sourceSize.w, sourceSize.h, 3, kOpaque);
+        Bitmap32 display;
+        display.CleanCopy(source, displaySize.w, displaySize.h);
+        const Bitmap32 expected = expectedClean(source, displaySize.w, displaySize.h);
+        for (int frame = 0; frame < 60; ++frame) {
+            SCOPED_TRACE(testing::Message()
+                         << "source " << sourceSize.w << "x" << sourceSize.h << ", frame " << frame);
+            // Lines that cross the edges, run far outside, collapse to nothing, or have a negative strip.
+            const float xs = static_cast<float>(random.Between(-80, 150)) + random.Between(0, 256) / 256.0f;
+            const float ys = static_cast<float>(random.Between(-60, 110)) + random.Between(0, 256) / 256.0f;
+            const float xe = frame % 11 == 0 ? xs : static_cast<float>(random.Between(-20, 90));
+            const float ye = frame % 11 == 0 ? ys : static_cast<float>(random.Between(-20, 70));
+            const float strip = frame % 7 == 0 ? -5.0f : static_cast<float>(random.Between(0, 40));
+            const fm::TMeasureParams params =
+                LineParams(xs, ys, xe, ye, strip, 400, frame % 5 == 0 ? 400 : 800);
+            const fm::Damage damage = fm::DrawOverlay(display, params);
+            EXPECT_FALSE(damage.All());
+            display.Restore(source, damage);
+            ExpectSameBitmap(display, expected);
         }
-        // Lines that cross the edges, run far outside, collapse to nothing, or have a negative strip.
-        const float xs = static_cast<float>(random.Between(-80, 150)) + random.Between(0, 256) / 256.0f;
-        const float ys = static_cast<float>(random.Between(-60, 110)) + random.Between(0, 256) / 256.0f;
-        const float xe = frame % 11 == 0 ? xs : static_cast<float>(random.Between(-20, 90));
-        const float ye = frame % 11 == 0 ? ys : static_cast<float>(random.Between(-20, 70));
-        const float strip = frame % 7 == 0 ? -5.0f : static_cast<float>(random.Between(0, 40));
-        const fm::TMeasureParams params =
-            LineParams(xs, ys, xe, ye, strip, 400, frame % 5 == 0 ? 400 : 800);
-
-        fast.CleanCopy(source, width, height, true);
-        plain.CleanCopy(source, width, height, false);
-        ExpectSameBitmap(fast, expectedClean(source, width, height));
-        ExpectSameBitmap(plain, fast);
-        fm::DrawOverlay(fast, params);
-        fm::DrawOverlay(plain, params);
-        ExpectSameBitmap(fast, plain);
     }
-}
-
-TEST(CleanCopy, ManyLinesBeyondTheRecordFallBackToAFullCopy)
-{
-    const Bitmap32 source = RandomBitmap(300, 300, 7, kOpaque);
-    Bitmap32 display;
-    display.CleanCopy(source, 300, 300);
-    // About 600 pixels a line: far more than the positions a bitmap of this size records.
-    for (int i = 0; i < 400; ++i)
-        display.LineBetween(0, static_cast<float>(i % 300), 299, static_cast<float>(299 - i % 300),
-                            0xFFFFFFFF);
-    display.CleanCopy(source, 300, 300);
-    ExpectSameBitmap(display, source);
 }
 
 TEST(Bitmap32Sharing, CopiesShareUntilOneWrites)
@@ -153,37 +133,37 @@ TEST(Bitmap32Sharing, CopiesShareUntilOneWrites)
     EXPECT_EQ(copy.ConstBits(), nullptr);
 }
 
-TEST(Bitmap32Changes, ListEveryPixelThatLinesAndRestoresChanged)
+TEST(Bitmap32Damage, ListsEveryPixelThatLinesChanged)
 {
     const Bitmap32 source = RandomBitmap(40, 30, 9, kOpaque);
     Bitmap32 display;
-    std::vector<fm::PixelPos> changes;
     display.CleanCopy(source, 40, 30);
-    EXPECT_FALSE(display.TakeChanges(changes)) << "a full copy changes everything";
-    EXPECT_TRUE(changes.empty());
 
-    const auto check = [&](const std::function<void()>& action, const char* title) {
+    const auto check = [&](const std::function<fm::Damage()>& draw, const char* title) {
         SCOPED_TRACE(title);
         const Bitmap32 before = display;
-        action();
-        ASSERT_TRUE(display.TakeChanges(changes));
+        const fm::Damage damage = draw();
+        ASSERT_FALSE(damage.All());
         std::set<std::pair<uint32_t, uint32_t>> listed;
-        for (const fm::PixelPos p : changes)
-            for (uint32_t y = p.Row(); y <= p.LastRow(); ++y)
-                for (uint32_t x = p.Column(); x <= p.LastColumn(); ++x)
-                    listed.insert({x, y});
+        for (const fm::PixelPos p : damage.Pixels()) {
+            EXPECT_LT(p.x, 40u);
+            EXPECT_LT(p.y, 30u);
+            listed.insert({p.x, p.y});
+        }
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x)
-                if (display.Pixel(x, y) != before.Pixel(x, y)) {
-                    EXPECT_TRUE(listed.count({static_cast<uint32_t>(x), static_cast<uint32_t>(y)}))
-                        << x << ", " << y;
-                }
+            for (int x = 0; x < 40; ++x) {
+                const bool changed = display.Pixel(x, y) != before.Pixel(x, y);
+                EXPECT_EQ(listed.count({static_cast<uint32_t>(x), static_cast<uint32_t>(y)}) > 0, changed)
+                    << x << ", " << y;
+            }
     };
-    check([&] { fm::DrawOverlay(display, LineParams(-3, 4, 45, 25, 9)); }, "overlay");
-    check([&] { display.CleanCopy(source, 40, 30); }, "restore");
-    check([&] { fm::DrawOverlay(display, LineParams(5, -10, 12, 40, 3)); }, "another overlay");
-
-    display.SetPixel(3, 3, 0);
-    EXPECT_FALSE(display.TakeChanges(changes));
-    EXPECT_TRUE(changes.empty());
+    check([&] { return fm::DrawOverlay(display, LineParams(-3, 4, 45, 25, 9)); }, "overlay");
+    check([&] { return fm::DrawOverlay(display, LineParams(5, -10, 12, 40, 3)); }, "another overlay");
+    check(
+        [&] {
+            fm::Damage damage;
+            display.LineBetween(39.5f, 0, 39.5f, 29, 0xFF0000FF, &damage);
+            return damage;
+        },
+        "a line along the last column");
 }

@@ -1,5 +1,5 @@
-#include "measure/Bitmap32.h"
 #include "common/MeasureFixtures.h"
+#include "measure/Bitmap32.h"
 
 #include <gtest/gtest.h>
 
@@ -313,12 +313,10 @@ TEST(LineBetween, LinesAlongAndBeyondEveryEdge)
         Segment s;
         int touched; // pixels changed
     } cases[] = {
-        {{-3, 0, 9, 0}, 6},         {{-3, 3, 9, 3}, 6},
-        {{0, -3, 0, 7}, 4},         {{5, -3, 5, 7}, 4},
-        {{-3, -0.5f, 9, -0.5f}, 6}, {{-3, 3.5f, 9, 3.5f}, 6},
-        {{-0.5f, -3, -0.5f, 7}, 4}, {{5.5f, -3, 5.5f, 7}, 4},
-        {{-3, -1, 9, -1}, 0},       {{-3, 4, 9, 4}, 0},
-        {{-1, -3, -1, 7}, 0},       {{6, -3, 6, 7}, 0},
+        {{-3, 0, 9, 0}, 6},         {{-3, 3, 9, 3}, 6},         {{0, -3, 0, 7}, 4},
+        {{5, -3, 5, 7}, 4},         {{-3, -0.5f, 9, -0.5f}, 6}, {{-3, 3.5f, 9, 3.5f}, 6},
+        {{-0.5f, -3, -0.5f, 7}, 4}, {{5.5f, -3, 5.5f, 7}, 4},   {{-3, -1, 9, -1}, 0},
+        {{-3, 4, 9, 4}, 0},         {{-1, -3, -1, 7}, 0},       {{6, -3, 6, 7}, 0},
     };
     for (const auto& c : cases) {
         Bitmap32 bitmap = FilledBitmap(6, 4);

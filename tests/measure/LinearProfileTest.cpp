@@ -98,9 +98,10 @@ ProfileSeries referenceLinearProfile(const Bitmap32& bitmap, const TMeasureParam
 ProfileSeries linearProfile(const Bitmap32& bitmap, const TMeasureParams& params, int threads = 0,
                             fm::SaturationMarks* marks = nullptr)
 {
-    ProfileSeries out;
-    fm::ComputeLinearProfile(bitmap, params, out, threads, marks);
-    return out;
+    fm::MeasureResult result = fm::ComputeLinearProfile(bitmap, params, threads, marks != nullptr);
+    if (marks)
+        *marks = std::move(result.saturation);
+    return std::move(result.curves);
 }
 
 void expectNearSeries(const Series& actual, const Series& expected, const char* name)
@@ -258,8 +259,7 @@ TEST(ComputeLinearProfileTest, StripAveragesLightNotCodes)
         EXPECT_NEAR(out.All.YValue(i), light, 1e-4);
     }
     // The byte profile of the same strip averages codes: 85, which is 23.2 units of light, not 36.7.
-    ProfileSeries codes;
-    fm::ComputeProfile(bitmap, params, false, Series(), codes);
+    const ProfileSeries codes = fm::ComputeProfile(bitmap, params).curves;
     EXPECT_EQ(codes.R.YValue(0), 85);
 }
 
@@ -295,9 +295,8 @@ TEST(ComputeLinearProfileTest, MarksTheSamePositionsAsTheByteProfile)
     for (const LineCase& c : lineCases()) {
         for (const int threads : {1, 2}) {
             SCOPED_TRACE(testing::Message() << c.title << ", threads " << threads);
-            fm::SaturationMarks expected;
-            ProfileSeries codesOut;
-            fm::ComputeProfile(bitmap, c.params, false, Series(), codesOut, threads, &expected);
+            const fm::SaturationMarks expected =
+                fm::ComputeProfile(bitmap, c.params, {.saturation = true, .threads = threads}).saturation;
             fm::SaturationMarks actual;
             linearProfile(bitmap, c.params, threads, &actual);
             ASSERT_EQ(actual, expected);

@@ -63,8 +63,7 @@ TEST(NearestLinePosition, GivesThePositionAndWavelengthOfTheProfile)
     const fm::TMeasureParams params = line("13.3", "7.9", "211.7", "140.2", "387.5", "712.25");
     fm::Bitmap32 bitmap;
     bitmap.SetSize(1, 1);
-    fm::ProfileSeries profile;
-    fm::ComputeProfile(bitmap, params, false, fm::Series(), profile);
+    const fm::ProfileSeries profile = fm::ComputeProfile(bitmap, params).curves;
     ASSERT_EQ(profile.All.Count(), params.StepCount + 1);
     for (int64_t i = 0; i <= params.StepCount; i += 7) {
         const long double t = static_cast<long double>(i) / params.StepCount;

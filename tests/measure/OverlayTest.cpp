@@ -129,7 +129,7 @@ TEST(OverlayGeometry, NegativeHalfWidthGivesTheSameOutlineAndShorterTicks)
     TMeasureParams wide = positive, narrow = positive;
     wide.HalfWidth = -200;   // 160 - 200 = -40
     narrow.HalfWidth = -120; // 160 - 120 = 40
-    for (const float wavelength : MarkWavelengths) {
+    for (const float wavelength : kMarkWavelengths) {
         const auto reversed = TickSegment(wide, 1000, 600, wavelength);
         const auto forward = TickSegment(narrow, 1000, 600, wavelength);
         ASSERT_TRUE(reversed && forward);
@@ -152,7 +152,7 @@ TEST(OverlayGeometry, EqualWavelengthsGiveNoTicks)
 {
     TMeasureParams p = InitialParams();
     p.LE = p.LS;
-    for (const float wavelength : MarkWavelengths)
+    for (const float wavelength : kMarkWavelengths)
         EXPECT_FALSE(TickSegment(p, 1000, 600, wavelength));
 }
 
@@ -163,9 +163,9 @@ TEST(Overlay, DrawsLineOutlineAndTicksAndNothingElse)
 
     const OverlayPoint s{p.XS, p.YS}, e{p.XE, p.YE};
     const auto c = OutlineCorners(p);
-    std::vector<std::pair<OverlayPoint, OverlayPoint>> segments = {{s, e}, {c[0], c[1]}, {c[1], c[2]},
-                                                                   {c[2], c[3]}, {c[3], c[0]}};
-    for (const float wavelength : MarkWavelengths) {
+    std::vector<std::pair<OverlayPoint, OverlayPoint>> segments = {
+        {s, e}, {c[0], c[1]}, {c[1], c[2]}, {c[2], c[3]}, {c[3], c[0]}};
+    for (const float wavelength : kMarkWavelengths) {
         const auto tick = TickSegment(p, 1000, 600, wavelength);
         segments.emplace_back(tick->From, tick->To);
     }
@@ -187,7 +187,7 @@ TEST(Overlay, DrawsLineOutlineAndTicksAndNothingElse)
             }
         }
     // The measurement line runs through the centre of (300, 150) and covers it fully.
-    EXPECT_EQ(bitmap.Pixel(300, 150), OverlayColor);
+    EXPECT_EQ(bitmap.Pixel(300, 150), kOverlayColor);
 }
 
 TEST(Overlay, EqualWavelengthsDrawLineAndOutlineOnly)
@@ -267,6 +267,6 @@ TEST(Overlay, LeavesThePenAtTheFirstCorner)
     Bitmap32 reference = bitmap;
     const auto corner = OutlineCorners(p)[0];
     bitmap.LineTo(0, 0);
-    reference.LineBetween(corner.X, corner.Y, 0, 0, OverlayColor);
+    reference.LineBetween(corner.X, corner.Y, 0, 0, kOverlayColor);
     EXPECT_TRUE(std::equal(bitmap.Bits(), bitmap.Bits() + 1000 * 600, reference.Bits()));
 }

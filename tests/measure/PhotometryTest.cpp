@@ -58,9 +58,11 @@ ProfileSeries photometric(const std::vector<const Bitmap32*>& photos, const Phot
                           const TMeasureParams& params, const Series* reference = nullptr,
                           fm::SaturationMarks* marks = nullptr)
 {
-    ProfileSeries out;
-    fm::ComputePhotometricProfile(photos, options, params, reference, out, marks);
-    return out;
+    fm::MeasureResult result = fm::ComputePhotometricProfile(
+        photos, options, params, {.reference = reference, .saturation = marks != nullptr});
+    if (marks)
+        *marks = std::move(result.saturation);
+    return std::move(result.curves);
 }
 
 // The reference as the reference button captures it, from the absolute weighted curve.
@@ -85,9 +87,10 @@ TEST(ComputePhotometricProfileTest, EverythingOffIsTheByteProfileBitForBit)
         for (const bool relative : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << "from " << params.XS << ", " << params.YS << ", relative " << relative);
-            ProfileSeries expected;
-            fm::SaturationMarks expectedMarks;
-            fm::ComputeProfile(bitmap, params, relative, reference, expected, 0, &expectedMarks);
+            const fm::MeasureResult plain = fm::ComputeProfile(
+                bitmap, params, {.reference = relative ? &reference : nullptr, .saturation = true});
+            const ProfileSeries& expected = plain.curves;
+            const fm::SaturationMarks& expectedMarks = plain.saturation;
             fm::SaturationMarks marks;
             const ProfileSeries actual =
                 photometric({&bitmap}, {}, params, relative ? &reference : nullptr, &marks);
@@ -97,7 +100,7 @@ TEST(ComputePhotometricProfileTest, EverythingOffIsTheByteProfileBitForBit)
     }
 }
 
-TEST(ComputePhotometricProfileTest, RefusesPicturesOfAnotherSizeBeforeTouchingTheCurves)
+TEST(ComputePhotometricProfileTest, RefusesPicturesOfAnotherSize)
 {
     const Bitmap32 photo = FilledBitmap(20, 11, grey(100));
     const Bitmap32 wider = FilledBitmap(21, 11, grey(100));
@@ -130,20 +133,15 @@ TEST(ComputePhotometricProfileTest, RefusesPicturesOfAnotherSizeBeforeTouchingTh
         {"no photo", {}, nullptr, true, "Es ist kein Bild zum Messen da."},
     };
     for (const auto& c : cases) {
-        ProfileSeries out;
-        out.All.AddXY(1, 2);
-        fm::SaturationMarks marks = {7};
         PhotometryOptions options;
         options.linear = c.linear;
         options.dark = c.dark;
         EXPECT_EQ(ThrownMessage([&] {
-                      fm::ComputePhotometricProfile(c.photos, options, LineParams(1, 5, 15, 5, 3), nullptr,
-                                                    out, &marks);
+                      fm::ComputePhotometricProfile(c.photos, options, LineParams(1, 5, 15, 5, 3),
+                                                    {.saturation = true});
                   }),
                   c.message)
             << c.title;
-        EXPECT_EQ(out.All.Count(), 1) << c.title;
-        EXPECT_EQ(marks.size(), 1u) << c.title;
     }
 }
 
@@ -368,11 +366,9 @@ TEST(TransmittanceAccuracyTest, LinearLightLessDarkFollowsTheTrueTransmittance)
     const Bitmap32 dark = renderer.Dark(303);
     const TMeasureParams params = renderer.Line(20);
 
-    ProfileSeries lampCodes;
-    fm::ComputeProfile(lamp, params, false, Series(), lampCodes);
+    const ProfileSeries lampCodes = fm::ComputeProfile(lamp, params).curves;
     const Series plainReference = captureReference(lampCodes.All);
-    ProfileSeries plain;
-    fm::ComputeProfile(filtered, params, true, plainReference, plain);
+    const ProfileSeries plain = fm::ComputeProfile(filtered, params, {.reference = &plainReference}).curves;
     const TransmittanceError plainError = transmittanceError(renderer, params, plain.All);
 
     const auto measure = [&](bool linear, bool withDark) {

@@ -1,6 +1,6 @@
 #include "measure/Profile.h"
-#include "common/UserError.h"
 #include "common/MeasureFixtures.h"
+#include "common/UserError.h"
 
 #include <gtest/gtest.h>
 
@@ -132,9 +132,7 @@ void expectSameSeries(const Series& actual, const Series& expected, const char* 
 ProfileSeries compute(const Bitmap32& bitmap, const TMeasureParams& params, bool relative = false,
                       const Series& reference = Series())
 {
-    ProfileSeries out;
-    fm::ComputeProfile(bitmap, params, relative, reference, out);
-    return out;
+    return fm::ComputeProfile(bitmap, params, {.reference = relative ? &reference : nullptr}).curves;
 }
 
 TEST(InterpolationWeightsTest, FollowsThePowerCurve)
@@ -358,8 +356,10 @@ TEST(ComputeProfileTest, FastAndFallbackPositionsAgreeWithThePlainComputation)
             for (const int threads : {1, 2}) {
                 SCOPED_TRACE(testing::Message()
                              << c.title << ", relative " << relative << ", threads " << threads);
-                ProfileSeries actual;
-                fm::ComputeProfile(bitmap, c.params, relative, reference, actual, threads);
+                const ProfileSeries actual =
+                    fm::ComputeProfile(bitmap, c.params,
+                                       {.reference = relative ? &reference : nullptr, .threads = threads})
+                        .curves;
                 expectSameSeries(actual.R, expected.R, "R");
                 expectSameSeries(actual.G, expected.G, "G");
                 expectSameSeries(actual.B, expected.B, "B");
@@ -417,7 +417,7 @@ TEST(ComputeProfileTest, NegativeStripWidthGivesNegativeZeros)
 
 TEST(ComputeProfileTest, RelativeModePairsTheReferenceByIndex)
 {
-    const Bitmap32 bitmap = FilledBitmap(10, 10, 0xFF400000);   // red 64
+    const Bitmap32 bitmap = FilledBitmap(10, 10, 0xFF400000);    // red 64
     TMeasureParams params = LineParams(1, 5, 4, 5, 3, 400, 700); // 4 steps, 5 positions
     params.FactorR = 1;
     params.FactorG = 0;
@@ -425,9 +425,9 @@ TEST(ComputeProfileTest, RelativeModePairsTheReferenceByIndex)
     Series reference;
     for (double y : {64.0, 0.0, 128.0, -32.0})
         reference.AddXY(999, y); // the reference's x plays no part
-    ProfileSeries out;
-    out.R.AddXY(1, 1); // left over from an absolute profile
-    fm::ComputeProfile(bitmap, params, true, reference, out);
+    const fm::MeasureResult result = fm::ComputeProfile(bitmap, params, {.reference = &reference});
+    const ProfileSeries& out = result.curves;
+    EXPECT_TRUE(result.relative);
     EXPECT_EQ(out.R.Count(), 0);
     EXPECT_EQ(out.G.Count(), 0);
     EXPECT_EQ(out.B.Count(), 0);
@@ -462,13 +462,7 @@ TEST(ComputeProfileTest, RefusesUnreasonableWorkBeforeTouchingTheSeries)
         TMeasureParams params = LineParams(0, 0, 3, 3, 1);
         params.StepCount = c.steps;
         params.HalfWidth = c.halfWidth;
-        ProfileSeries out;
-        out.All.AddXY(1, 2);
-        out.R.AddXY(1, 2);
-        EXPECT_EQ(ThrownMessage([&] { fm::ComputeProfile(bitmap, params, false, Series(), out); }),
-                  c.message);
-        EXPECT_EQ(out.All.Count(), 1);
-        EXPECT_EQ(out.R.Count(), 1);
+        EXPECT_EQ(ThrownMessage([&] { fm::ComputeProfile(bitmap, params); }), c.message);
     }
 }
 
@@ -478,8 +472,8 @@ TEST(ComputeProfileTest, AllowsTheMostStepsWhenTheStripHasNoSamples)
     TMeasureParams params = LineParams(0, 0, 3, 3, 1);
     params.StepCount = static_cast<int32_t>(fm::kMaxProfileSteps);
     params.HalfWidth = std::numeric_limits<int32_t>::min();
-    ProfileSeries out;
-    fm::ComputeProfile(bitmap, params, true, Series(), out);
+    const Series noReference;
+    const ProfileSeries out = fm::ComputeProfile(bitmap, params, {.reference = &noReference}).curves;
     EXPECT_EQ(out.All.Count(), fm::kMaxProfileSteps + 1);
 }
 

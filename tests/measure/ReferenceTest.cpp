@@ -140,13 +140,11 @@ TEST(ReferenceTest, RelativeCurveOfTheCapturedCurveIsAHundredAboveTheFloor)
     params.FactorB = 0.2f;
     fm::DeriveGeometry(params);
 
-    fm::ProfileSeries absolute;
-    fm::ComputeProfile(bitmap, params, false, Series(), absolute);
+    const fm::ProfileSeries absolute = fm::ComputeProfile(bitmap, params).curves;
     const Series reference = capture(absolute.All, "50");
     const double floor = reference.YValue(0);
 
-    fm::ProfileSeries relative;
-    fm::ComputeProfile(bitmap, params, true, reference, relative);
+    const fm::ProfileSeries relative = fm::ComputeProfile(bitmap, params, {.reference = &reference}).curves;
     ASSERT_EQ(relative.All.Count(), absolute.All.Count());
     int belowFloor = 0;
     for (int i = 0; i < relative.All.Count(); ++i) {

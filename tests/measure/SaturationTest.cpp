@@ -1,7 +1,7 @@
 #include "measure/Saturation.h"
 
-#include "measure/Profile.h"
 #include "common/MeasureFixtures.h"
+#include "measure/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,7 @@ TMeasureParams horizontalLine(const char* width)
 // The marks of the profile pass.
 SaturationMarks marksOf(const Bitmap32& bitmap, const TMeasureParams& params, int threads = 0)
 {
-    fm::ProfileSeries profile;
-    SaturationMarks marks;
-    fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, threads, &marks);
-    return marks;
+    return fm::ComputeProfile(bitmap, params, {.saturation = true, .threads = threads}).saturation;
 }
 
 SaturationMarks run(int first, int last, uint8_t mark)
@@ -101,9 +98,9 @@ TEST(Saturation, HasOneMarkPerProfilePosition)
     const Bitmap32 bitmap = pictureWith({{0, 0, 49, 19, 0xFFFFFFFF}});
     for (const char* width : {"0", "1", "7", "-4"}) {
         const TMeasureParams params = fm::ReadMeasureParams({.Width = width});
-        fm::ProfileSeries profile;
-        SaturationMarks marks;
-        fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, 0, &marks);
+        const fm::MeasureResult result = fm::ComputeProfile(bitmap, params, {.saturation = true});
+        const fm::ProfileSeries& profile = result.curves;
+        const SaturationMarks& marks = result.saturation;
         EXPECT_EQ(static_cast<int>(marks.size()), profile.All.Count()) << width;
     }
 }
@@ -116,9 +113,9 @@ TEST(Saturation, AClippedAverageIsAlwaysMarked)
         pictureWith({{3, 2, 12, 15, 0xFFFFFFFF}, {20, 5, 31, 19, 0xFFFF00FF}, {40, 0, 45, 9, 0xFF00FF00}});
     const TMeasureParams params =
         fm::ReadMeasureParams({.XS = "1", .YS = "3", .XE = "48", .YE = "17", .Width = "3"});
-    fm::ProfileSeries profile;
-    SaturationMarks marks;
-    fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, 0, &marks);
+    const fm::MeasureResult result = fm::ComputeProfile(bitmap, params, {.saturation = true});
+    const fm::ProfileSeries& profile = result.curves;
+    const SaturationMarks& marks = result.saturation;
     ASSERT_EQ(static_cast<int>(marks.size()), profile.R.Count());
     int clipped = 0;
     for (int i = 0; i < profile.R.Count(); ++i) {
@@ -140,12 +137,15 @@ SaturationMarks plainSaturation(const Bitmap32& bitmap, const TMeasureParams& p)
     SaturationMarks marks;
     const long double steps = p.StepCount;
     for (int64_t i = 0; i <= p.StepCount; ++i) {
-        const float x0 = static_cast<float>(((steps - i) * p.XS + static_cast<long double>(i) * p.XE) / steps);
-        const float y0 = static_cast<float>(((steps - i) * p.YS + static_cast<long double>(i) * p.YE) / steps);
+        const float x0 =
+            static_cast<float>(((steps - i) * p.XS + static_cast<long double>(i) * p.XE) / steps);
+        const float y0 =
+            static_cast<float>(((steps - i) * p.YS + static_cast<long double>(i) * p.YE) / steps);
         uint8_t mark = 0;
         for (int64_t k = -p.HalfWidth; k <= p.HalfWidth; ++k) {
-            const uint32_t c = fm::SampleAt(bitmap, static_cast<float>(x0 + static_cast<long double>(k) * p.NormalX),
-                                            static_cast<float>(y0 + static_cast<long double>(k) * p.NormalY));
+            const uint32_t c =
+                fm::SampleAt(bitmap, static_cast<float>(x0 + static_cast<long double>(k) * p.NormalX),
+                             static_cast<float>(y0 + static_cast<long double>(k) * p.NormalY));
             mark |= ((c >> 16) & 0xFF) == 255 ? fm::SaturatedRed : 0;
             mark |= ((c >> 8) & 0xFF) == 255 ? fm::SaturatedGreen : 0;
             mark |= (c & 0xFF) == 255 ? fm::SaturatedBlue : 0;
@@ -180,8 +180,8 @@ TEST(Saturation, MarksWhatPlainSamplingGivesAlongAnyLine)
         longMantissa,
     };
     for (const TMeasureParams& params : lines) {
-        SCOPED_TRACE(testing::Message() << "from (" << params.XS << ", " << params.YS << "), strip "
-                                        << params.HalfWidth);
+        SCOPED_TRACE(testing::Message()
+                     << "from (" << params.XS << ", " << params.YS << "), strip " << params.HalfWidth);
         const SaturationMarks expected = plainSaturation(bitmap, params);
         EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t m) { return m != 0; }), 0);
         for (const int threads : {1, 2})
@@ -194,10 +194,7 @@ TEST(Saturation, AProfileTooLargeToTakeLeavesTheMarksAlone)
     Bitmap32 bitmap = pictureWith({});
     TMeasureParams params = horizontalLine("1");
     params.StepCount = static_cast<int32_t>(fm::kMaxProfileSteps + 1);
-    fm::ProfileSeries profile;
-    SaturationMarks marks = {1, 2, 4};
-    EXPECT_THROW(fm::ComputeProfile(bitmap, params, false, fm::Series(), profile, 0, &marks), fm::UserError);
-    EXPECT_EQ(marks, (SaturationMarks{1, 2, 4}));
+    EXPECT_THROW(fm::ComputeProfile(bitmap, params, {.saturation = true}), fm::UserError);
 }
 
 struct RangeCase {

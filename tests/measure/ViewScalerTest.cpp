@@ -1,7 +1,7 @@
 #include "measure/ViewScaler.h"
+#include "common/MeasureFixtures.h"
 #include "measure/Overlay.h"
 #include "measure/TMeasureParams.h"
-#include "common/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,7 @@ TEST(ViewScaler, RenderingTheChangesEqualsAFullRender)
         const Bitmap32 source = RandomBitmap(c.bitmapWidth, c.bitmapHeight, 2, kOpaque);
         Bitmap32 display;
         display.CleanCopy(source, c.bitmapWidth, c.bitmapHeight);
-        std::vector<fm::PixelPos> changes;
-        display.TakeChanges(changes);
+        fm::Damage overlay;
 
         ViewScaler scaler;
         scaler.Configure(c.bitmapWidth, c.bitmapHeight, c.targetWidth, c.targetHeight, c.smooth);
@@ -113,10 +112,10 @@ TEST(ViewScaler, RenderingTheChangesEqualsAFullRender)
             params.LE = 800;
             params.Width = static_cast<float>(random.Between(0, 60));
             fm::DeriveGeometry(params);
-            display.CleanCopy(source, c.bitmapWidth, c.bitmapHeight);
-            fm::DrawOverlay(display, params);
-            ASSERT_TRUE(display.TakeChanges(changes));
-            scaler.MarkChanged(changes);
+            display.Restore(source, overlay);
+            scaler.MarkChanged(overlay);
+            overlay = fm::DrawOverlay(display, params);
+            scaler.MarkChanged(overlay);
             scaler.RenderMarked(display, image.data(), stride);
 
             const std::vector<uint32_t> full = renderAll(display, c.targetWidth, c.targetHeight, c.smooth);
@@ -135,17 +134,15 @@ TEST(ViewScaler, MarkedTilesCoverTheChangedPixelsOnly)
     const Bitmap32 source = FilledBitmap(400, 400, 0xFF000000);
     Bitmap32 display;
     display.CleanCopy(source, 400, 400);
-    std::vector<fm::PixelPos> changes;
-    display.TakeChanges(changes);
     ViewScaler scaler;
     scaler.Configure(400, 400, 200, 200, true);
     std::vector<uint32_t> image(200 * 200);
     scaler.RenderAll(display, image.data(), 200);
     EXPECT_TRUE(scaler.TakeMarkedTiles().empty());
 
-    display.LineBetween(10, 300, 390, 300, 0xFFFFFFFF); // target row 150, tile row 4
-    ASSERT_TRUE(display.TakeChanges(changes));
-    scaler.MarkChanged(changes);
+    fm::Damage damage;
+    display.LineBetween(10, 300, 390, 300, 0xFFFFFFFF, &damage); // target row 150, tile row 4
+    scaler.MarkChanged(damage);
     const std::vector<fm::TargetRect> tiles = scaler.TakeMarkedTiles();
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_EQ(tiles[0].x, 0);

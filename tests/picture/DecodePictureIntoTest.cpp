@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,9 +35,35 @@ QImage pattern(int width, int height, QImage::Format format)
     return image.convertToFormat(format);
 }
 
+// The picture decoded with Qt alone into a white picture of its size (so that rows a short file lacks stay
+// white), then drawn over white: premultiplied channels plus what the alpha leaves uncovered.
+QImage referenceDecode(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return {};
+    QImage image;
+    if (reader.size().isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+        image = QImage(reader.size(), reader.imageFormat());
+        image.depth() >= 16 ? image.fill(Qt::white) : image.fill(0);
+    }
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int uncovered = 255 - qAlpha(p);
+            image.setPixel(x, y, qRgb(qRed(p) + uncovered, qGreen(p) + uncovered, qBlue(p) + uncovered));
+        }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
-// Decoding into the bitmap gives exactly what decoding and then copying gives, for pictures that the
+// Decoding into the bitmap gives exactly what Qt's decoders give drawn over white, for pictures that the
 // decoders write in place and for those they do not, whole or cut short.
 TEST(DecodePictureInto, GivesWhatDecodingAndCopyingGive)
 {
@@ -48,12 +75,15 @@ TEST(DecodePictureInto, GivesWhatDecodingAndCopyingGive)
         {"farbe.jpg", [] { return fmtest::Encode(pattern(64, 48, QImage::Format_RGB32), "jpeg"); }},
         {"gross.jpg", [] { return fmtest::Encode(pattern(1300, 1000, QImage::Format_RGB32), "jpeg"); }},
         {"grau.jpg", [] { return fmtest::Encode(pattern(40, 30, QImage::Format_Grayscale8), "jpeg"); }},
-        {"halb.jpg", [] { return fmtest::FirstHalf(fmtest::Encode(pattern(64, 48, QImage::Format_RGB32), "jpeg")); }},
+        {"halb.jpg",
+         [] { return fmtest::FirstHalf(fmtest::Encode(pattern(64, 48, QImage::Format_RGB32), "jpeg")); }},
         {"deckend.png", [] { return fmtest::Encode(pattern(50, 40, QImage::Format_RGB32), "png"); }},
         {"durchsichtig.png", [] { return fmtest::Encode(pattern(50, 40, QImage::Format_ARGB32), "png"); }},
-        {"halb.png", [] { return fmtest::FirstHalf(fmtest::Encode(pattern(50, 40, QImage::Format_RGB32), "png")); }},
+        {"halb.png",
+         [] { return fmtest::FirstHalf(fmtest::Encode(pattern(50, 40, QImage::Format_RGB32), "png")); }},
         {"bild.bmp", [] { return fmtest::Encode(pattern(33, 21, QImage::Format_RGB32), "bmp"); }},
-        {"halb.bmp", [] { return fmtest::FirstHalf(fmtest::Encode(pattern(33, 21, QImage::Format_RGB32), "bmp")); }},
+        {"halb.bmp",
+         [] { return fmtest::FirstHalf(fmtest::Encode(pattern(33, 21, QImage::Format_RGB32), "bmp")); }},
         {"palette.gif", [] { return fmtest::Encode(pattern(30, 20, QImage::Format_Indexed8), "gif"); }},
         {"text.jpg", [] { return QByteArray("Kein Bild.\n"); }},
         {"leer.png", [] { return QByteArray(); }},
@@ -66,9 +96,12 @@ TEST(DecodePictureInto, GivesWhatDecodingAndCopyingGive)
         file.write(c.bytes());
         file.close();
 
+        const QImage decoded = referenceDecode(path);
         fm::Bitmap32 expected;
-        const QImage decoded = fm::DecodePicture(path);
-        fm::FillBitmap(decoded, expected);
+        expected.SetSize(decoded.width(), decoded.height());
+        for (int y = 0; y < decoded.height(); ++y)
+            for (int x = 0; x < decoded.width(); ++x)
+                expected.SetPixel(x, y, decoded.pixel(x, y));
 
         fm::Bitmap32 actual;
         actual.SetSize(5, 5); // an earlier picture is replaced

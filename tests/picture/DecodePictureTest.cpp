@@ -1,7 +1,8 @@
 #include "picture/DecodePicture.h"
+#include "support/Decoded.h"
 
-#include "common/UserError.h"
 #include "common/PictureBytes.h"
+#include "common/UserError.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,6 @@ using fmtest::PngClaiming;
 namespace {
 
 using fm::Bitmap32;
-using fm::DecodePicture;
-using fm::FillBitmap;
 
 // 3 x 2, six colours that no pixel shares.
 QImage KnownPicture()
@@ -179,7 +178,7 @@ TEST_P(FormatTest, DecodesSizeAndPixels)
         ASSERT_FALSE(bytes.isEmpty());
     }
 
-    const QImage picture = DecodePicture(Write(c.fileName, bytes));
+    const QImage picture = fmtest::Decoded(Write(c.fileName, bytes));
     ASSERT_EQ(picture.size(), source.size());
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     if (c.lossless) {
@@ -223,7 +222,7 @@ TEST_F(DecodePictureTest, ContentNotNameDecidesTheRasterFormat)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
-        const QImage picture = DecodePicture(Write(c.fileName, c.bytes));
+        const QImage picture = fmtest::Decoded(Write(c.fileName, c.bytes));
         EXPECT_EQ(picture.size(), c.size);
         EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     }
@@ -232,8 +231,8 @@ TEST_F(DecodePictureTest, ContentNotNameDecidesTheRasterFormat)
 TEST_F(DecodePictureTest, UpperAndLowerCaseExtensionsLoadAlike)
 {
     const QByteArray jpeg = Encode(BlockPicture(), "jpeg");
-    const QImage lower = DecodePicture(Write("spektrum.jpg", jpeg));
-    const QImage upper = DecodePicture(Write("spektrum.JPG", jpeg));
+    const QImage lower = fmtest::Decoded(Write("spektrum.jpg", jpeg));
+    const QImage upper = fmtest::Decoded(Write("spektrum.JPG", jpeg));
     ASSERT_FALSE(lower.isNull());
     EXPECT_EQ(lower, upper);
 }
@@ -255,7 +254,7 @@ TEST_F(DecodePictureTest, ExifOrientationIsNotApplied)
     turning.setAutoTransform(true);
     ASSERT_EQ(turning.read().size(), QSize(16, 32)) << "the fixture carries no orientation";
 
-    const QImage picture = DecodePicture(path);
+    const QImage picture = fmtest::Decoded(path);
     EXPECT_EQ(picture.size(), QSize(32, 16));
     EXPECT_TRUE(SameColourWithin(picture.pixel(8, 8), BlockPicture().pixel(8, 8), 6));
 }
@@ -277,7 +276,7 @@ TEST_F(DecodePictureTest, NamesThatGiveNoPictureReturnNullQuietly)
          {Path("text.jpg"), Path("leer.png"), Path("kaputt.png"), Path("unbekannt.bmp"), Path("fehlt.jpg"),
           Path("ordner"), Path("ordner.wmf"), Path("rohr.png"), Path("fehlt/bild.png"), QString()}) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_TRUE(DecodePicture(name).isNull());
+        EXPECT_TRUE(fmtest::Decoded(name).isNull());
     }
 }
 
@@ -292,7 +291,7 @@ TEST_F(DecodePictureTest, UnreadableFileRaisesTheOpenError)
         GTEST_SKIP() << "running as root and cannot change the effective user";
     std::string message;
     try {
-        DecodePicture(path);
+        fmtest::Decoded(path);
     } catch (const fm::UserError& error) {
         message = error.what();
     }
@@ -313,7 +312,7 @@ TEST_F(DecodePictureTest, TransparentPixelsAreBlendedOverWhite)
     for (int x = 0; x < source.width(); ++x)
         source.setPixel(x, 0, kPixels[x]);
 
-    const QImage picture = DecodePicture(Write("alpha.png", Encode(source, "png")));
+    const QImage picture = fmtest::Decoded(Write("alpha.png", Encode(source, "png")));
     ASSERT_EQ(picture.size(), source.size());
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     for (int x = 0; x < source.width(); ++x) {
@@ -352,7 +351,7 @@ TEST_F(DecodePictureTest, OtherPixelFormatsComeOutOpaque)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
-        const QImage picture = DecodePicture(Write(c.fileName, Encode(c.image, "png")));
+        const QImage picture = fmtest::Decoded(Write(c.fileName, Encode(c.image, "png")));
         ASSERT_EQ(picture.size(), QSize(2, 1));
         EXPECT_EQ(picture.format(), QImage::Format_RGB32);
         EXPECT_EQ(picture.pixel(0, 0), c.first);
@@ -367,7 +366,7 @@ TEST_F(DecodePictureTest, HugeClaimedSizeRaisesTheSizeErrorWithoutAllocating)
 {
     const QString path = Write("riesig.png", PngClaiming(100000, 100000));
     try {
-        DecodePicture(path);
+        fmtest::Decoded(path);
         ADD_FAILURE() << "no error";
     } catch (const fm::UserError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -375,30 +374,30 @@ TEST_F(DecodePictureTest, HugeClaimedSizeRaisesTheSizeErrorWithoutAllocating)
     }
 }
 
-// --- FillBitmap
+// --- The bitmap
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(DecodePictureTest, FillBitmapCopiesThePixelsWithFullAlpha)
+TEST_F(DecodePictureTest, TheBitmapHoldsThePixelsWithFullAlpha)
 {
-    const QImage picture = DecodePicture(Write("bild.png", Encode(KnownPicture(), "png")));
     Bitmap32 bitmap;
-    FillBitmap(picture, bitmap);
+    ASSERT_TRUE(fm::DecodePictureInto(Write("bild.png", Encode(KnownPicture(), "png")), bitmap));
     ASSERT_EQ(bitmap.Width(), 3);
     ASSERT_EQ(bitmap.Height(), 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(bitmap.Pixel(x, y), KnownPicture().pixel(x, y) | 0xFF000000u) << x << "," << y;
 
-    // A picture that is not RGB32 still gives alpha 255 everywhere.
+    // A translucent picture still gives alpha 255 everywhere.
     QImage translucent(2, 2, QImage::Format_ARGB32);
     translucent.fill(0x40FF8000);
-    FillBitmap(translucent, bitmap);
+    ASSERT_TRUE(fm::DecodePictureInto(Write("durchscheinend.png", Encode(translucent, "png")), bitmap));
     ASSERT_EQ(bitmap.Width(), 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(bitmap.Pixel(x, y) >> 24, 0xFFu);
 
-    FillBitmap(QImage(), bitmap);
+    // No picture empties the bitmap.
+    EXPECT_FALSE(fm::DecodePictureInto(Write("leer.png", QByteArray()), bitmap));
     EXPECT_TRUE(bitmap.Empty());
     EXPECT_EQ(bitmap.Width(), 0);
     EXPECT_EQ(bitmap.Height(), 0);

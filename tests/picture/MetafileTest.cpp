@@ -1,4 +1,5 @@
 #include "picture/DecodePicture.h"
+#include "support/Decoded.h"
 
 #include "common/UserError.h"
 #include "support/EmfWriter.h"
@@ -28,8 +29,6 @@ std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv)
 }
 
 namespace {
-
-using fm::DecodePicture;
 
 constexpr QRgb White = 0xFFFFFFFF;
 constexpr QRgb Red = 0xFFFF0000;
@@ -267,7 +266,7 @@ TEST_P(WmfFrameTest, DrawsTheFrameAtItsSizeOnWhite)
     const QString path = Write(c.fileName, MakeWmf(c.box, c.records));
 
     OutputCapture capture;
-    const QImage picture = DecodePicture(path);
+    const QImage picture = fmtest::Decoded(path);
     EXPECT_EQ(capture.Stop(), "");
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     EXPECT_EQ(picture.size(), QSize(40, 30));
@@ -309,7 +308,7 @@ TEST_F(MetafileTest, WmfWithoutPlaceableHeaderShowsItsDrawing)
 {
     std::vector<WmfRecord> records = RedBrushNoPen();
     records.push_back(Rectangle(10, 5, 30, 25));
-    const QImage picture = DecodePicture(Write("ohne_kopf.wmf", MakeWmf(std::nullopt, records)));
+    const QImage picture = fmtest::Decoded(Write("ohne_kopf.wmf", MakeWmf(std::nullopt, records)));
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2), Red);
@@ -347,7 +346,7 @@ TEST_P(EmfFrameTest, DrawsTheFrameAtItsSizeOnWhite)
     const double devicePerHundredthMmY = header(76) / (header(84) * 100.0);
 
     OutputCapture capture;
-    const QImage picture = DecodePicture(path);
+    const QImage picture = fmtest::Decoded(path);
     EXPECT_EQ(capture.Stop(), "");
     ASSERT_EQ(picture.size(), c.size);
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
@@ -454,7 +453,7 @@ TEST_F(MetafileTest, InvalidMetafilesRaiseTheMetafileErrorQuietly)
         const QString path = Write(c.fileName, c.bytes);
         OutputCapture capture;
         try {
-            DecodePicture(path);
+            fmtest::Decoded(path);
             ADD_FAILURE() << "no error";
         } catch (const fm::UserError& error) {
             EXPECT_STREQ(error.what(), "Metadatei ist ungültig");
@@ -465,9 +464,9 @@ TEST_F(MetafileTest, InvalidMetafilesRaiseTheMetafileErrorQuietly)
 
 TEST_F(MetafileTest, MissingMetafileGivesNoPicture)
 {
-    EXPECT_TRUE(DecodePicture(Path("fehlt.wmf")).isNull());
+    EXPECT_TRUE(fmtest::Decoded(Path("fehlt.wmf")).isNull());
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("ordner.emf"));
-    EXPECT_TRUE(DecodePicture(Path("ordner.emf")).isNull());
+    EXPECT_TRUE(fmtest::Decoded(Path("ordner.emf")).isNull());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Truncated raster files that the decoders still accept (found with the bad-files table): the part they
 // could not read is white every time, never whatever the memory held.
 #include "picture/DecodePicture.h"
+#include "support/Decoded.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,10 @@ TEST(TruncatedPicture, TheMissingPartIsWhiteEveryTime)
         file.write(bytes.left(bytes.size() * 3 / 4));
         file.close();
 
-        const QImage first = fm::DecodePicture(path);
+        const QImage first = fmtest::Decoded(path);
         // Memory that a decoder might leave untouched is filled with something else in between.
         QImage(64, 48, QImage::Format_RGB32).fill(0xFF123456);
-        const QImage second = fm::DecodePicture(path);
+        const QImage second = fmtest::Decoded(path);
         EXPECT_EQ(first, second);
         if (!first.isNull() && QByteArray(format) != "JPEG") {
             // BMP stores its rows bottom up; the others top down.

@@ -3,13 +3,16 @@
 // failed save is reported.
 #include "common/UserError.h"
 #include "settings/IniFile.h"
+#include "settings/IniFileSystem.h"
 #include "settings/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,7 +110,63 @@ TEST(FailingDisk, UnwritablePathsAreReported)
     }
 }
 
-// A small file system of its own, filled up; skipped where mounting is not allowed.
+// Each system call of the replacement failing as a full, broken or forbidding disk makes it fail: the old
+// file stays whole and no temporary file is left behind, for root as for anyone.
+TEST(FailingDisk, FailingCallsKeepTheOldFile)
+{
+    static int s_errno = 0;
+    using ini::FileCalls;
+    const auto failingWrite = [](int, const void*, size_t) -> ssize_t {
+        errno = s_errno;
+        return -1;
+    };
+    // A write that stops short: the disk filled up after part of the file.
+    const auto shortWrite = [](int fd, const void* data, size_t size) -> ssize_t {
+        if (size <= 10)
+            return (errno = s_errno, -1);
+        return ::write(fd, data, 10);
+    };
+    const auto failingOpen = [](const char*, int, mode_t) {
+        errno = s_errno;
+        return -1;
+    };
+    const auto failingSync = [](int) {
+        errno = s_errno;
+        return -1;
+    };
+    const auto failingRename = [](const char*, const char*) {
+        errno = s_errno;
+        return -1;
+    };
+    struct Case {
+        const char* title;
+        int error;
+        FileCalls calls;
+    };
+    const Case cases[] = {
+        {"full disk on write", ENOSPC, {.write = failingWrite}},
+        {"disk full after part of the file", ENOSPC, {.write = shortWrite}},
+        {"input/output error on write", EIO, {.write = failingWrite}},
+        {"input/output error on sync", EIO, {.fsync = failingSync}},
+        {"no permission to create", EACCES, {.open = failingOpen}},
+        {"no room for a new file", ENOSPC, {.open = failingOpen}},
+        {"rename refused", EACCES, {.rename = failingRename}},
+        {"rename on a broken disk", EIO, {.rename = failingRename}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        test::TempDir dir;
+        const std::string path = dir.file("Farbmesser.ini");
+        test::writeBytes(path, kOld);
+        s_errno = c.error;
+        EXPECT_FALSE(ini::replaceFileAtomically(path, bigContent('n'), c.calls));
+        EXPECT_EQ(test::readBytes(path), kOld);
+        EXPECT_EQ(entriesOf(dir.file("")), (std::vector<std::string>{"Farbmesser.ini"}));
+    }
+}
+
+// A small file system of its own, filled up. Mounting changes the machine, so it runs only when asked for
+// (FARBMESSER_TMPFS_TESTS=1, as root); the failing calls above cover the same paths in every run.
 class FullDisk {
 public:
     explicit FullDisk(const std::string& path) : m_path(path)
@@ -130,6 +189,8 @@ private:
 
 TEST(FailingDisk, AFullDiskKeepsTheOldFile)
 {
+    if (!std::getenv("FARBMESSER_TMPFS_TESTS"))
+        GTEST_SKIP() << "mounts a file system: set FARBMESSER_TMPFS_TESTS=1 to run it";
     test::TempDir dir;
     const std::string mountPoint = dir.file("klein");
     std::filesystem::create_directory(mountPoint);

@@ -25,15 +25,15 @@ TEST(IniHeaderKeyTest, KeysThatReadAsHeadersAreNotWrittenAndHideNothing)
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
         IniDocument document(file);
-        EXPECT_EQ(document.write("a", c.key, c.value), c.written);
-        const IniDocument reread(document.serialize());
-        EXPECT_EQ(reread.read("b", "x"), "2");
-        EXPECT_EQ(reread.read("b=", "y"), "3");
-        EXPECT_EQ(reread.read("a", "k"), "1");
+        EXPECT_EQ(document.Write("a", c.key, c.value), c.written);
+        const IniDocument reread(document.Serialize());
+        EXPECT_EQ(reread.Read("b", "x"), "2");
+        EXPECT_EQ(reread.Read("b=", "y"), "3");
+        EXPECT_EQ(reread.Read("a", "k"), "1");
         if (c.written)
-            EXPECT_EQ(reread.read("a", c.key), c.value);
+            EXPECT_EQ(reread.Read("a", c.key), c.value);
         else
-            EXPECT_EQ(document.serialize(), file);
+            EXPECT_EQ(document.Serialize(), file);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "cli/ProfileCsv.h"
+#include "export/ProfileCsv.h"
 
 #include <algorithm>
 #include <array>
@@ -13,13 +13,15 @@ std::string FormatCsvNumber(double value)
     return std::string(buffer.data(), result.ptr);
 }
 
-std::string ProfileCsv(const ProfileSeries& profile, bool relative, const SaturationMarks* saturation)
+std::string ProfileCsv(const MeasureResult& result, bool saturationColumn)
 {
+    const ProfileSeries& profile = result.curves;
+    const SaturationMarks* saturation = saturationColumn ? &result.saturation : nullptr;
     const auto saturated = [saturation](size_t i) {
         return i < saturation->size() && (*saturation)[i] != 0 ? ",1\n" : ",0\n";
     };
     std::string csv;
-    if (relative) {
+    if (result.relative) {
         csv = saturation ? "wavelength,relative,saturated\n" : "wavelength,relative\n";
         for (size_t i = 0; i < profile.All.Points().size(); ++i) {
             const SeriesPoint& point = profile.All.Points()[i];

@@ -1,6 +1,4 @@
-#include "cli/FieldTexts.h"
-
-#include "settings/IniFile.h"
+#include "measure/FieldTexts.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -8,8 +6,9 @@
 namespace fm {
 
 FieldTexts::FieldTexts()
-    : m_texts{"100", "100", "200", "50", "500", "EditFileName", "400", "800", "0.5", "0.2", "0.3", "10"}
 {
+    for (size_t i = 0; i < Keys.size(); ++i)
+        m_texts[i] = std::string(kParameterFields[i].startText);
 }
 
 int FieldTexts::indexOf(std::string_view key)
@@ -38,13 +37,6 @@ bool FieldTexts::SetText(std::string_view key, std::string text)
         return false;
     m_texts[static_cast<size_t>(index)] = std::move(text);
     return true;
-}
-
-void FieldTexts::LoadFromIni(const std::string& path)
-{
-    const IniFile ini(path);
-    for (size_t i = 0; i < Keys.size(); ++i)
-        m_texts[i] = ini.ReadString("FormMain", Keys[i], "0");
 }
 
 MeasureFieldTexts FieldTexts::MeasureTexts() const

@@ -1,4 +1,4 @@
-#include "cli/ProfileCsv.h"
+#include "export/ProfileCsv.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ TEST(ProfileCsv, NumbersAreTheShortestRoundTrip)
 
 TEST(ProfileCsv, AbsoluteHasAllFourCurvesRelativeOnlyTheWeighted)
 {
-    ProfileSeries profile;
+    MeasureResult result;
+    ProfileSeries& profile = result.curves;
     profile.R.AddXY(400, 1);
     profile.G.AddXY(400, 2);
     profile.B.AddXY(400, 3);
@@ -39,13 +40,14 @@ TEST(ProfileCsv, AbsoluteHasAllFourCurvesRelativeOnlyTheWeighted)
     profile.G.AddXY(401.5, 255);
     profile.B.AddXY(401.5, 0.5);
     profile.All.AddXY(401.5, 127.75);
-    EXPECT_EQ(ProfileCsv(profile, false),
+    EXPECT_EQ(ProfileCsv(result),
               "wavelength,red,green,blue,weighted\n400,1,2,3,0.1\n401.5,-0,255,0.5,127.75\n");
 
-    ProfileSeries relative;
-    relative.All.AddXY(800, 100);
-    relative.All.AddXY(399.9, 0);
-    EXPECT_EQ(ProfileCsv(relative, true), "wavelength,relative\n800,100\n399.9,0\n");
+    MeasureResult relative;
+    relative.relative = true;
+    relative.curves.All.AddXY(800, 100);
+    relative.curves.All.AddXY(399.9, 0);
+    EXPECT_EQ(ProfileCsv(relative), "wavelength,relative\n800,100\n399.9,0\n");
 }
 
 } // namespace

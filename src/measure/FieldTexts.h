@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measure/ParameterFields.h"
 #include "measure/TMeasureParams.h"
 
 #include <array>
@@ -8,12 +9,15 @@
 
 namespace fm {
 
-// The texts of the window's twelve edit fields, keyed by the field names the settings file uses.
+// The texts of the twelve edit fields, keyed by the field names the settings file uses.
 class FieldTexts {
 public:
-    static constexpr std::array<std::string_view, 12> Keys = {"EditXS", "EditYS",       "EditYE", "EditWidth",
-                                                              "EditXE", "EditFileName", "EditLS", "EditLE",
-                                                              "EditG",  "EditB",        "EditR",  "EditLim"};
+    static constexpr std::array<std::string_view, kParameterFields.size()> Keys = [] {
+        std::array<std::string_view, kParameterFields.size()> keys{};
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = kParameterFields[i].key;
+        return keys;
+    }();
 
     // The window's start texts.
     FieldTexts();
@@ -24,10 +28,7 @@ public:
     // Returns false (and changes nothing) for a key that is not one of the twelve.
     bool SetText(std::string_view key, std::string text);
 
-    // Every field from section "FormMain" of the INI file, as the form store loads it: a missing section or
-    // key gives "0".
-    void LoadFromIni(const std::string& path);
-
+    // The ten texts a measurement reads.
     MeasureFieldTexts MeasureTexts() const;
 
 private:

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "measure/MeasureResult.h"
+#include "measure/Saturation.h"
+
+#include <string>
+
+namespace fm {
+
+// The shortest text that reads back as the same double, with a decimal point ("-0" for negative zero).
+std::string FormatCsvNumber(double value);
+
+// The result as CSV with "\n" line ends: wavelength and the four curves in absolute mode, wavelength and
+// the weighted curve in relative mode. With `saturationColumn` a last column "saturated" holds 1 for a
+// position the result marks, 0 otherwise.
+std::string ProfileCsv(const MeasureResult& result, bool saturationColumn = false);
+
+} // namespace fm

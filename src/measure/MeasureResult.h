@@ -1,0 +1,31 @@
+#pragma once
+
+#include "measure/Series.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace fm {
+
+struct ProfileSeries {
+    Series R, G, B, All;
+};
+
+// The channels of a profile position that reached 255 in at least one sample of its strip.
+enum SaturatedChannel : uint8_t { SaturatedRed = 1, SaturatedGreen = 2, SaturatedBlue = 4 };
+
+// One entry per profile position, in profile order: a combination of SaturatedChannel bits.
+using SaturationMarks = std::vector<uint8_t>;
+
+// One measurement as the chart, its readouts and the CSV writer take it.
+struct MeasureResult {
+    // Absolute: R, G, B and the weighted curve All. Relative: only All, in percent of the reference.
+    ProfileSeries curves;
+    bool relative = false;
+    // One entry per position when they were asked for, empty otherwise.
+    SaturationMarks saturation;
+
+    bool Empty() const { return curves.All.Count() == 0; }
+};
+
+} // namespace fm

@@ -1,0 +1,97 @@
+#include "measure/MeasureSession.h"
+
+#include "measure/Overlay.h"
+#include "measure/Profile.h"
+#include "measure/ReferenceCapture.h"
+
+#include <algorithm>
+
+namespace fm {
+
+namespace {
+
+// Beyond this many overlay pixels a whole copy is as cheap as putting them back one by one.
+size_t restoreLimit(const Bitmap32& display)
+{
+    const size_t pixels = static_cast<size_t>(display.Width()) * static_cast<size_t>(display.Height());
+    return std::max<size_t>(size_t(1) << 16, pixels / 8);
+}
+
+} // namespace
+
+MeasureSession::MeasureSession()
+{
+    m_display.SetPenColor(kOverlayColor);
+}
+
+void MeasureSession::SetSourceSize(int width, int height)
+{
+    m_sourceWidth = std::max(width, 0);
+    m_sourceHeight = std::max(height, 0);
+}
+
+void MeasureSession::SetSource(Bitmap32 picture)
+{
+    m_source = std::move(picture);
+    SetSourceSize(m_source.Width(), m_source.Height());
+    m_displayClean = false;
+}
+
+Damage MeasureSession::CleanCopy()
+{
+    const bool sameSize = m_display.Width() == m_sourceWidth && m_display.Height() == m_sourceHeight;
+    Damage changed;
+    if (m_displayClean && sameSize && m_overlay.Pixels().size() <= restoreLimit(m_display)) {
+        m_display.Restore(m_source, m_overlay);
+        changed = std::move(m_overlay);
+    } else {
+        m_display.CleanCopy(m_source, m_sourceWidth, m_sourceHeight);
+        changed = Damage::Everything();
+    }
+    m_overlay.Clear();
+    m_displayClean = true;
+    return changed;
+}
+
+const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, bool relative)
+{
+    ProfileRequest request;
+    request.reference = relative ? &m_reference : nullptr;
+    request.saturation = m_saturationMarks;
+    m_result = ComputeProfile(m_display, params, request);
+    return m_result;
+}
+
+double MeasureSession::AxisMaximum() const
+{
+    return fm::AxisMaximum(m_result.curves.All);
+}
+
+Damage MeasureSession::DrawOverlay(const TMeasureParams& params)
+{
+    Damage touched = fm::DrawOverlay(m_display, params);
+    m_overlay.Add(touched);
+    return touched;
+}
+
+SessionUpdate MeasureSession::Update(const MeasureFieldTexts& texts, bool recalculate, bool relative)
+{
+    SessionUpdate update;
+    update.damage = CleanCopy();
+    const TMeasureParams params = ReadMeasureParams(texts);
+    if (recalculate) {
+        Recalculate(params, relative);
+        update.recalculated = true;
+    }
+    update.axisMaximum = AxisMaximum();
+    update.damage.Add(DrawOverlay(params));
+    return update;
+}
+
+void MeasureSession::CaptureReference(float limitFraction)
+{
+    const Series& all = m_result.curves.All;
+    fm::CaptureReference(all, ReferenceFloor(ReferencePeak(all), limitFraction), m_reference);
+}
+
+} // namespace fm

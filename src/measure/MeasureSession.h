@@ -1,0 +1,81 @@
+#pragma once
+
+#include "measure/Bitmap32.h"
+#include "measure/Damage.h"
+#include "measure/MeasureResult.h"
+#include "measure/Series.h"
+#include "measure/TMeasureParams.h"
+
+#include <optional>
+
+namespace fm {
+
+// What one update changed: the display pixels it touched, the value-axis maximum when it got that far, and
+// whether it replaced the result.
+struct SessionUpdate {
+    Damage damage;
+    std::optional<double> axisMaximum;
+    bool recalculated = false;
+};
+
+// One measurement session: the picture (source), the display bitmap (a clean copy of the picture with the
+// overlay drawn on it), the reference and the last result. The window, its helpers and the command line
+// measure through it. It keeps no copy of the field texts: every update reads the texts it is handed.
+//
+// An update runs in steps, each of which may throw a UserError that ends it there: clean copy, fields,
+// profile (when recalculating), axis maximum, overlay. Callers that show the display take the damage of each
+// step, so that an update ended by an error still shows what it changed.
+class MeasureSession {
+public:
+    MeasureSession();
+
+    const Bitmap32& Source() const { return m_source; }
+    const Bitmap32& Display() const { return m_display; }
+    const MeasureResult& Result() const { return m_result; }
+    const Series& Reference() const { return m_reference; }
+
+    // The size the display takes at every clean copy: the picture's size once one is loaded.
+    void SetSourceSize(int width, int height);
+    int SourceWidth() const { return m_sourceWidth; }
+    int SourceHeight() const { return m_sourceHeight; }
+    // A new picture; its size becomes the display's.
+    void SetSource(Bitmap32 picture);
+
+    // Whether profiles mark the positions whose samples reached 255.
+    void SetSaturationMarks(bool marks) { m_saturationMarks = marks; }
+
+    // The display as a clean copy of the picture: only the pixels the overlays changed since the last clean
+    // copy go back, unless the picture or the size changed since.
+    Damage CleanCopy();
+    // The profile along the line, in relative mode against the reference; replaces the result.
+    const MeasureResult& Recalculate(const TMeasureParams& params, bool relative);
+    // The value-axis maximum for the result's weighted curve.
+    double AxisMaximum() const;
+    // Measurement line, strip outline and wavelength ticks into the display.
+    Damage DrawOverlay(const TMeasureParams& params);
+
+    // All steps in a row; a UserError ends them as it ends the steps.
+    SessionUpdate Update(const MeasureFieldTexts& texts, bool recalculate, bool relative);
+
+    // The next clean copy copies everything, as after a new picture.
+    void InvalidateDisplay() { m_displayClean = false; }
+
+    void ClearReference() { m_reference.Clear(); }
+    void SetReference(Series reference) { m_reference = std::move(reference); }
+    // The result's weighted curve as reference, raised to at least `limitFraction` of its peak.
+    void CaptureReference(float limitFraction);
+
+private:
+    Bitmap32 m_source;
+    Bitmap32 m_display;
+    int m_sourceWidth = 0;
+    int m_sourceHeight = 0;
+    // The display holds a clean copy of the source at its size, changed since only by m_overlay.
+    bool m_displayClean = false;
+    Damage m_overlay;
+    bool m_saturationMarks = false;
+    MeasureResult m_result;
+    Series m_reference;
+};
+
+} // namespace fm

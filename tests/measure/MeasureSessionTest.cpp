@@ -1,0 +1,199 @@
+#include "measure/MeasureSession.h"
+#include "common/MeasureFixtures.h"
+#include "measure/Overlay.h"
+#include "measure/Profile.h"
+#include "measure/ReferenceCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using fm::Bitmap32;
+using fm::MeasureSession;
+
+using namespace fmtest;
+
+namespace {
+
+void expectSameSeries(const fm::Series& actual, const fm::Series& expected, const char* name)
+{
+    ASSERT_EQ(actual.Count(), expected.Count()) << name;
+    for (int i = 0; i < actual.Count(); ++i) {
+        ASSERT_EQ(actual.XValue(i), expected.XValue(i)) << name << " point " << i;
+        ASSERT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
+        ASSERT_EQ(std::signbit(actual.YValue(i)), std::signbit(expected.YValue(i))) << name << " point " << i;
+    }
+}
+
+void expectSameResult(const fm::MeasureResult& actual, const fm::MeasureResult& expected)
+{
+    EXPECT_EQ(actual.relative, expected.relative);
+    expectSameSeries(actual.curves.R, expected.curves.R, "R");
+    expectSameSeries(actual.curves.G, expected.curves.G, "G");
+    expectSameSeries(actual.curves.B, expected.curves.B, "B");
+    expectSameSeries(actual.curves.All, expected.curves.All, "All");
+    EXPECT_EQ(actual.saturation, expected.saturation);
+}
+
+std::string number(int value)
+{
+    return std::to_string(value);
+}
+
+// The plain computation of an update: a whole clean copy, the profile, the overlay.
+struct PlainUpdate {
+    Bitmap32 display;
+    fm::MeasureResult result;
+};
+
+PlainUpdate plainUpdate(const Bitmap32& source, int width, int height, const fm::MeasureFieldTexts& texts,
+                        bool recalculate, const fm::MeasureResult& previous, const fm::Series* reference)
+{
+    PlainUpdate plain;
+    plain.display.CleanCopy(source, width, height);
+    const fm::TMeasureParams params = fm::ReadMeasureParams(texts);
+    plain.result =
+        recalculate ? fm::ComputeProfile(plain.display, params, {.reference = reference, .saturation = true})
+                    : previous;
+    fm::DrawOverlay(plain.display, params);
+    return plain;
+}
+
+// Every pixel that differs between the displays before and after lies in the damage.
+void expectDamageCovers(const fm::Damage& damage, const Bitmap32& before, const Bitmap32& after)
+{
+    if (damage.All())
+        return;
+    ASSERT_EQ(before.Width(), after.Width());
+    ASSERT_EQ(before.Height(), after.Height());
+    std::set<std::pair<uint32_t, uint32_t>> listed;
+    for (const fm::PixelPos p : damage.Pixels())
+        listed.insert({p.x, p.y});
+    for (int y = 0; y < after.Height(); ++y)
+        for (int x = 0; x < after.Width(); ++x) {
+            if (before.Pixel(x, y) != after.Pixel(x, y)) {
+                ASSERT_TRUE(listed.count({static_cast<uint32_t>(x), static_cast<uint32_t>(y)}))
+                    << x << ", " << y;
+            }
+        }
+}
+
+} // namespace
+
+// A drag through the session alone, as the window's updates run it, with pictures, sizes, widths and the
+// reference changing between the frames: curves, display and damage agree with the plain computation.
+TEST(MeasureSession, DragsGiveWhatThePlainComputationGives)
+{
+    MeasureSession session;
+    session.SetSaturationMarks(true);
+    session.SetSourceSize(105, 105);
+    Random random(11);
+    Bitmap32 source;
+    fm::MeasureResult previous;
+    fm::MeasureFieldTexts texts;
+    bool relative = false;
+    const std::vector<std::pair<const char*, std::function<void()>>> between = {
+        {"nothing", [] {}},
+        {"a picture", [&] { session.SetSource(source = RandomBitmap(90, 60, random.Next(), kOpaque)); }},
+        {"nothing", [] {}},
+        {"a wider strip", [&] { texts.Width = "31"; }},
+        {"a negative strip", [&] { texts.Width = "-4"; }},
+        {"a smaller picture",
+         [&] { session.SetSource(source = RandomBitmap(40, 30, random.Next(), kOpaque)); }},
+        {"a reference",
+         [&] {
+             session.CaptureReference(0.1f);
+             relative = true;
+         }},
+        {"the wavelengths collapse", [&] { texts.LE = texts.LS; }},
+        {"an empty picture", [&] { session.SetSource(source = Bitmap32()); }},
+        {"a picture again",
+         [&] { session.SetSource(source = RandomBitmap(90, 60, random.Next(), kOpaque)); }},
+    };
+    Bitmap32 shown; // what a viewer shows after taking every damage
+    for (int frame = 0; frame < 200; ++frame) {
+        const auto& [what, change] = between[static_cast<size_t>(frame / 5) % between.size()];
+        SCOPED_TRACE(testing::Message() << "frame " << frame << " after: " << what);
+        if (frame % 5 == 0)
+            change();
+        texts.XS = number(random.Between(-40, 130));
+        texts.YS = number(random.Between(-30, 90));
+        texts.XE = number(random.Between(-10, 100));
+        texts.YE = number(random.Between(-10, 70));
+        const bool recalculate = frame % 3 == 0;
+        const fm::Series reference = session.Reference();
+        const PlainUpdate plain = plainUpdate(source, session.SourceWidth(), session.SourceHeight(), texts,
+                                              recalculate, previous, relative ? &reference : nullptr);
+
+        const Bitmap32 before = session.Display();
+        const fm::SessionUpdate update = session.Update(texts, recalculate, relative);
+        EXPECT_EQ(update.recalculated, recalculate);
+        ExpectSameBitmap(session.Display(), plain.display);
+        expectSameResult(session.Result(), plain.result);
+        ASSERT_TRUE(update.axisMaximum);
+        EXPECT_EQ(*update.axisMaximum, fm::AxisMaximum(plain.result.curves.All));
+        if (before.Width() == session.Display().Width() && before.Height() == session.Display().Height())
+            expectDamageCovers(update.damage, before, session.Display());
+        else
+            EXPECT_TRUE(update.damage.All()) << "a new size damages everything";
+        previous = session.Result();
+    }
+}
+
+TEST(MeasureSession, AnErrorEndsTheUpdateAfterTheCleanCopy)
+{
+    MeasureSession session;
+    session.SetSource(RandomBitmap(50, 40, 3, kOpaque));
+    fm::MeasureFieldTexts texts{.XS = "5", .YS = "20", .XE = "45", .YE = "20"};
+    session.Update(texts, true, false);
+    const fm::MeasureResult before = session.Result();
+
+    // The clean copy gave back what the overlay covered; the error left the result as it was.
+    const fm::Damage restored = session.CleanCopy();
+    EXPECT_FALSE(restored.All());
+    EXPECT_FALSE(restored.None());
+    ExpectSameBitmap(session.Display(), session.Source());
+    texts.XS = "1e39";
+    EXPECT_THROW(fm::ReadMeasureParams(texts), fm::UserError);
+    EXPECT_THROW(session.Update(texts, true, false), fm::UserError);
+    expectSameResult(session.Result(), before);
+    ExpectSameBitmap(session.Display(), session.Source());
+}
+
+TEST(MeasureSession, ManyOverlayPixelsFallBackToAWholeCopy)
+{
+    MeasureSession session;
+    session.SetSource(RandomBitmap(300, 300, 7, kOpaque));
+    // About 600 pixels a line: far more than are worth putting back one by one.
+    for (int i = 0; i < 400; ++i)
+        session.DrawOverlay(
+            LineParams(0, static_cast<float>(i % 300), 299, static_cast<float>(299 - i % 300), 40));
+    const fm::Damage damage = session.CleanCopy();
+    EXPECT_TRUE(damage.All());
+    ExpectSameBitmap(session.Display(), session.Source());
+}
+
+TEST(MeasureSession, ReferenceIsTheWeightedCurveRaisedToTheFloor)
+{
+    MeasureSession session;
+    session.SetSource(RandomBitmap(60, 20, 5, kOpaque));
+    const fm::MeasureFieldTexts texts{.XS = "0", .YS = "10", .XE = "59", .YE = "10", .Width = "3"};
+    session.Update(texts, true, false);
+    session.CaptureReference(0.5f);
+    const fm::Series& all = session.Result().curves.All;
+    const double floor = fm::ReferenceFloor(fm::ReferencePeak(all), 0.5f);
+    ASSERT_EQ(session.Reference().Count(), all.Count());
+    for (int i = 0; i < all.Count(); ++i)
+        EXPECT_EQ(session.Reference().YValue(i), std::max(all.YValue(i), floor));
+
+    session.Update(texts, true, true);
+    EXPECT_TRUE(session.Result().relative);
+    EXPECT_EQ(session.Result().curves.R.Count(), 0);
+    session.ClearReference();
+    EXPECT_EQ(session.Reference().Count(), 0);
+}
