@@ -10,6 +10,9 @@
 #include "export/OutputFiles.h"
 #include "export/ProfileCsv.h"
 #include "measure/Overlay.h"
+#include "measure/Photometry.h"
+#include "settings/IniFile.h"
+#include "settings/IniPhotometry.h"
 
 #include <filesystem>
 #include <fstream>
@@ -43,10 +46,30 @@ FieldTexts loadFieldTexts(const CliOptions& options)
     return fields;
 }
 
-void measureAndWrite(const CliOptions& options, const std::string& picture, const MeasureFieldTexts& texts,
-                     const Series* reference, std::ostream& out)
+// The photometry options: the command line's, else the configuration file's section. The configuration's
+// absorbance counts only with a reference, which only the command line gives.
+PhotometrySettings photometrySettings(const CliOptions& options)
 {
-    PictureMeasurement measured = MeasurePicture(picture, texts, reference, options.saturation);
+    PhotometrySettings settings;
+    if (options.configFile)
+        settings = ReadPhotometrySettings(IniFile(*options.configFile));
+    if (options.linear)
+        settings.linearLight = *options.linear;
+    if (options.darkPicture)
+        settings.darkPicture = *options.darkPicture;
+    if (options.absorbance)
+        settings.absorbance = *options.absorbance;
+    if (!options.referencePicture)
+        settings.absorbance = false;
+    return settings;
+}
+
+void measureAndWrite(const CliOptions& options, const std::vector<std::string>& pictures,
+                     const MeasureFieldTexts& texts, const Series* reference, const MeasureOptions& measure,
+                     std::ostream& out)
+{
+    const std::string& picture = pictures.front();
+    PictureMeasurement measured = MeasurePictures(pictures, texts, reference, measure);
     MeasureSession& session = measured.session;
     const MeasureResult* result = &session.Result();
     MeasureResult resampled;
@@ -55,6 +78,8 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
         resampled.curves = std::move(grid.profile);
         resampled.saturation = std::move(grid.saturation);
         resampled.relative = result->relative;
+        if (!result->absorbance.empty())
+            resampled.absorbance = Absorbance(resampled.curves.All);
         result = &resampled;
     }
     const std::string csv = ProfileCsv(*result, options.saturation);
@@ -74,11 +99,24 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
 {
     const FieldTexts fields = loadFieldTexts(options);
     const MeasureFieldTexts texts = fields.MeasureTexts();
+    const PhotometrySettings photometry = photometrySettings(options);
+    MeasureOptions measure;
+    measure.saturation = options.saturation;
+    measure.linearLight = photometry.linearLight;
+    measure.absorbance = photometry.absorbance;
+    if (!photometry.darkPicture.empty()) {
+        try {
+            measure.dark = LoadDarkPicture(photometry.darkPicture);
+        } catch (const std::exception& e) {
+            reportPictureError(err, photometry.darkPicture, e.what());
+            return 1;
+        }
+    }
 
     std::optional<Series> reference;
     if (options.referencePicture) {
         try {
-            reference = CaptureReferenceFromPicture(*options.referencePicture, fields);
+            reference = CaptureReferenceFromPicture(*options.referencePicture, fields, measure);
         } catch (const std::exception& e) {
             reportPictureError(err, *options.referencePicture, e.what());
             return 1;
@@ -87,6 +125,17 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     if (options.outputDir)
         EnsureDirectory(*options.outputDir);
 
+    if (options.average) {
+        try {
+            measureAndWrite(options, options.pictures, texts, reference ? &*reference : nullptr, measure,
+                            out);
+        } catch (const std::exception& e) {
+            err << "farbmesser-cli: " << e.what() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+
     int status = 0;
     Progress progress(err, options.pictures.size(),
                       errIsTerminal && options.outputDir && options.pictures.size() > 1);
@@ -94,7 +143,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
         const std::string& picture = options.pictures[i];
         progress.Show(i, picture);
         try {
-            measureAndWrite(options, picture, texts, reference ? &*reference : nullptr, out);
+            measureAndWrite(options, {picture}, texts, reference ? &*reference : nullptr, measure, out);
         } catch (const std::exception& e) {
             // One bad picture does not stop the batch.
             progress.Clear();
