@@ -4,6 +4,7 @@
 #include "app/ChartReadout.h"
 #include "app/PhotometryMenu.h"
 #include "app/PictureReadout.h"
+#include "app/SpectrumChart.h"
 #include "measure/MeasureSession.h"
 
 #include <QMenu>

@@ -77,7 +77,7 @@ const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, b
 
 double MeasureSession::AxisMaximum() const
 {
-    if (m_dark) {
+    if (m_dark && PhotometricProfile()) {
         // Points below 0 leave the axis as an all-black photo leaves it.
         Series positive;
         for (const SeriesPoint& point : m_result.curves.All.Points())

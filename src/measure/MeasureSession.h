@@ -60,8 +60,12 @@ public:
     // alone.
     void SetAveragedPictures(std::vector<Bitmap32> pictures) { m_averaged = std::move(pictures); }
     const std::vector<Bitmap32>& AveragedPictures() const { return m_averaged; }
-    // Whether the profile goes beyond the plain one (linear light, dark picture or averaging).
-    bool PhotometricProfile() const { return m_linearLight || m_dark || !m_averaged.empty(); }
+    // Whether the profile goes beyond the plain one (linear light, dark picture or averaging). Not before a
+    // picture is loaded: the empty display has nothing to decode, subtract from or average with.
+    bool PhotometricProfile() const
+    {
+        return m_source.Width() > 0 && (m_linearLight || m_dark || !m_averaged.empty());
+    }
 
     // The display as a clean copy of the picture: only the pixels the overlays changed since the last clean
     // copy go back, unless the picture or the size changed since.

@@ -46,8 +46,11 @@ struct Pictures {
 TEST(RunCliPhotometry, OptionsGiveLightLessDarkOverTheReference)
 {
     Pictures p;
-    const std::string config =
-        p.scratch.WriteText("c.ini", "[Photometrie]\nLinearesLicht=1\nDunkelbild=" + p.dark + "\n");
+    const std::string config = p.scratch.WriteText(
+        "c.ini", "[FormMain]\nEditXS=100\nEditYS=100\nEditYE=200\nEditWidth=50\nEditXE=500\n"
+                 "EditLS=400\nEditLE=800\nEditG=0.5\nEditB=0.2\nEditR=0.3\nEditLim=10\n"
+                 "[Photometrie]\nLinearesLicht=1\nDunkelbild=" +
+                     p.dark + "\n");
     const std::string configOff =
         p.scratch.WriteText("off.ini", "[Photometrie]\nLinearesLicht=0\nDunkelbild=\nAbsorbanz=1\n");
     struct Case {
@@ -82,8 +85,8 @@ TEST(RunCliPhotometry, OptionsGiveLightLessDarkOverTheReference)
          100 * transmittance,
          -std::log10(transmittance)},
         {"configuration off, absorbance there without a reference",
-         {"--config", configOff,    "--set", "EditWidth=25", "--set", "EditXS=10",  "--set", "EditYS=10",
-          "--set",    "EditXE=500", "--set", "EditYE=200",   "--set", "EditLS=400", "--set", "EditLE=800",
+         {"--config", configOff,    "--set", "EditWidth=25", "--set", "EditXS=10",  "--set", "EditYS=100",
+          "--set",    "EditXE=500", "--set", "EditYE=150",   "--set", "EditLS=400", "--set", "EditLE=800",
           "--set",    "EditR=0.3",  "--set", "EditG=0.5",    "--set", "EditB=0.2",  p.sample},
          {"wavelength", "red", "green", "blue", "weighted"},
          120,
