@@ -109,7 +109,7 @@ void PhotometryMenu::LoadDark()
     if (path.isEmpty())
         return;
     Bitmap32 dark = decodePicture(path, "Dunkelbild ");
-    // Checked now, so that a wrong picture is refused before it replaces the one in use.
+    // Checked at once, so that a wrong picture is refused before it replaces the one in use.
     if (m_session.Source().Width() > 0)
         CheckDarkSize(m_session.Source(), dark);
     m_session.SetDarkPicture(std::move(dark));
