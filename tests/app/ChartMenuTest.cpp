@@ -62,7 +62,9 @@ TEST(ChartMenu, RightClickOnTheChartOffersBothExports)
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    EXPECT_EQ(captions, QStringList({"Kurven als CSV speichern…", "Diagramm als Bild speichern…"}));
+    // The exports, then the submenu "Messung" after a separator.
+    EXPECT_EQ(captions,
+              QStringList({"Kurven als CSV speichern…", "Diagramm als Bild speichern…", "", "Messung"}));
     menu->hide();
     // The picture view keeps its own pointer behaviour: no menu there.
     EXPECT_EQ(w.Image322->contextMenuPolicy(), Qt::DefaultContextMenu);
