@@ -1,14 +1,16 @@
 #include "app/ChartImage.h"
 
 #include "app/SpectrumChart.h"
+#include "export/OutputTarget.h"
 #include "common/UserError.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 namespace fm {
@@ -33,7 +35,7 @@ void paintVector(SpectrumChart& chart, QPaintDevice& device, const QSize& size, 
     painter.end();
 }
 
-void writeSvg(SpectrumChart& chart, QSaveFile& file, const QSize& size, const QString& path)
+void writeSvg(SpectrumChart& chart, QIODevice& file, const QSize& size, const QString& path)
 {
     QSvgGenerator svg;
     svg.setOutputDevice(&file);
@@ -44,7 +46,7 @@ void writeSvg(SpectrumChart& chart, QSaveFile& file, const QSize& size, const QS
     paintVector(chart, svg, size, path);
 }
 
-void writePdf(SpectrumChart& chart, QSaveFile& file, const QSize& size, const QString& path)
+void writePdf(SpectrumChart& chart, QIODevice& file, const QSize& size, const QString& path)
 {
     // One page exactly the chart's size at screen resolution, so text and lines keep their proportions.
     QPdfWriter pdf(&file);
@@ -56,7 +58,7 @@ void writePdf(SpectrumChart& chart, QSaveFile& file, const QSize& size, const QS
     paintVector(chart, pdf, size, path);
 }
 
-void writePng(SpectrumChart& chart, QSaveFile& file, const QSize& size, const QString& path)
+void writePng(SpectrumChart& chart, QIODevice& file, const QSize& size, const QString& path)
 {
     const QImage image = chart.toPixmap(size.width(), size.height(), PngScale).toImage();
     QImageWriter writer(&file, "png");
@@ -91,17 +93,20 @@ void WriteChartImage(SpectrumChart& chart, const QString& path)
     } restore{chart, readout, readoutVisible};
     readout->setVisible(false);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(path);
+    // Drawn in memory first: a failed drawing leaves the target alone, and pipes and devices take the bytes
+    // like files.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     if (suffix == QLatin1String("svg"))
         writeSvg(chart, file, size, path);
     else if (suffix == QLatin1String("pdf"))
         writePdf(chart, file, size, path);
     else
         writePng(chart, file, size, path);
-    if (!file.commit())
-        throw cannotWrite(path);
+    file.close();
+    WriteOutputFile(path.toStdString(),
+                    std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), false);
 }
 
 } // namespace fm

@@ -4,7 +4,7 @@
 #include "app/FileDialogs.h"
 #include "app/SpectrumChart.h"
 #include "common/UserError.h"
-#include "export/OutputFiles.h"
+#include "export/OutputTarget.h"
 #include "export/ProfileCsv.h"
 
 #include <QFileDialog>
@@ -45,6 +45,10 @@ ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shar
     m_saveCurves->setObjectName(QStringLiteral("ActionSaveCurves"));
     m_saveChart = m_menu->addAction(QStringLiteral("Diagramm als Bild speichern…"));
     m_saveChart->setObjectName(QStringLiteral("ActionSaveChart"));
+    m_menu->addSeparator();
+    m_fitAxis = m_menu->addAction(QStringLiteral("Achse an alle Kurven anpassen"));
+    m_fitAxis->setObjectName(QStringLiteral("ActionFitAxis"));
+    m_fitAxis->setCheckable(true);
 
     m_curvesDialog = createSaveDialog(
         window, "SaveDialogCurves", {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
@@ -55,11 +59,27 @@ ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shar
                           QStringLiteral("PDF-Dokument (*.pdf)")},
                          {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")});
 
+    // Nothing to export until the chart shows curves.
+    const auto enableExports = [this] {
+        const bool curves = !m_shown.Empty();
+        m_saveCurves->setEnabled(curves);
+        m_saveChart->setEnabled(curves);
+    };
+    enableExports();
+    connect(chart, &SpectrumChart::ProfileShown, this, enableExports);
+
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, m_menu,
             [this, chart](const QPoint& at) { m_menu->popup(chart->mapToGlobal(at)); });
     connect(m_saveCurves, &QAction::triggered, this, [this] { m_run([this] { SaveCurves(); }); });
     connect(m_saveChart, &QAction::triggered, this, [this] { m_run([this] { SaveChart(); }); });
+    // The chart's state, read from the settings at start, is what the item shows.
+    connect(m_menu, &QMenu::aboutToShow, this,
+            [this] { m_fitAxis->setChecked(m_chart->FitAxisToAllCurves()); });
+    connect(m_fitAxis, &QAction::triggered, this, [this](bool checked) {
+        m_chart->SetFitAxisToAllCurves(checked);
+        emit AxisFitChanged();
+    });
 }
 
 void ChartMenu::SaveCurves()
@@ -69,7 +89,8 @@ void ChartMenu::SaveCurves()
         return;
     if (m_shown.Empty())
         throw UserError("Das Diagramm zeigt noch keine Kurven, die sich speichern ließen");
-    WriteFileAtomically(path.toStdString(), ProfileCsv(m_shown));
+    // The window must not wait for a reader of a named pipe.
+    WriteOutputFile(path.toStdString(), ProfileCsv(m_shown), false);
 }
 
 void ChartMenu::SaveChart()

@@ -17,7 +17,8 @@ class FileDialogs;
 class SpectrumChart;
 
 // The chart's context menu: the shown curves as CSV (as the command line writes them) and the chart as a
-// picture, each through a save dialog of its own; errors go to the window's error box.
+// picture, each through a save dialog of its own, and the switch that fits the value axis to every curve;
+// errors go to the window's error box.
 class ChartMenu : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +29,15 @@ public:
     QMenu* Menu() const { return m_menu; }
     QAction* SaveCurvesAction() const { return m_saveCurves; }
     QAction* SaveChartAction() const { return m_saveChart; }
+    QAction* FitAxisAction() const { return m_fitAxis; }
 
     void SaveCurves();
     void SaveChart();
+
+signals:
+    // The user switched the axis between the weighted curve and every curve; whoever sets the axis sets it
+    // again.
+    void AxisFitChanged();
 
 private:
     SpectrumChart* m_chart;
@@ -40,6 +47,7 @@ private:
     QMenu* m_menu;
     QAction* m_saveCurves;
     QAction* m_saveChart;
+    QAction* m_fitAxis;
     QFileDialog* m_curvesDialog;
     QFileDialog* m_chartDialog;
 };

@@ -1,7 +1,6 @@
 #include "app/ErrorBox.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 
 namespace fm {
@@ -20,7 +19,8 @@ QString ErrorBoxText(const QString& message)
 
 QString ErrorBoxCaption()
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    // The application's name, as in the title bar; Qt falls back to the program file's name.
+    return QCoreApplication::applicationName();
 }
 
 } // namespace fm

@@ -25,7 +25,7 @@ private:
 
 // The message as the box shows it: with a full stop at the end.
 QString ErrorBoxText(const QString& message);
-// The program file's name without its extension.
+// The application's name ("Farbmesser"); without one, the program file's name.
 QString ErrorBoxCaption();
 
 } // namespace fm

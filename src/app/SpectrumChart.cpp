@@ -10,6 +10,9 @@ namespace fm {
 
 namespace {
 
+const char* const AbsoluteTitle = "Intensität (0-255)";
+const char* const RelativeTitle = "relativ zur Referenz in %";
+
 void setCurve(QCPCurve* curve, const Series& series)
 {
     auto data = QSharedPointer<QCPCurveDataContainer>::create();
@@ -61,7 +64,17 @@ void showAbsorbanceAxis(QCPAxis* axis, const std::vector<std::optional<double>>&
 SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
 {
     setBackground(Qt::white);
-    legend->setVisible(false);
+    // The legend in a row of its own above the curves, so that it never hides them.
+    axisRect()->insetLayout()->take(legend);
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, legend);
+    plotLayout()->setRowStretchFactor(0, 0.001);
+    legend->setFillOrder(QCPLegend::foColumnsFirst);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(0, 2, 0, 0));
+    legend->setVisible(true);
+    xAxis->setLabel(QStringLiteral("Wellenlänge in nm"));
+    yAxis->setLabel(QString::fromUtf8(AbsoluteTitle));
     setNoAntialiasingOnDrag(true);
     // Saturation bands lie under the grid and the curves; the readout above them gets its own buffer so that
     // following the pointer replots nothing else.
@@ -69,25 +82,39 @@ SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
     m_saturationBand = new SaturationBand(this, QStringLiteral("saturation"));
     addLayer(QStringLiteral("readout"), layer(QStringLiteral("main")), limAbove);
     ReadoutLayer()->setMode(QCPLayer::lmBuffered);
-    m_seriesR = addSeries("SeriesR", QColor(255, 0, 0), 1);
-    m_seriesG = addSeries("SeriesG", QColor(0, 206, 0), 1);
-    m_seriesB = addSeries("SeriesB", QColor(0, 0, 255), 1);
-    m_seriesAll = addSeries("SeriesAll", QColor(0, 0, 0), 3);
+    m_seriesR = addSeries("SeriesR", "Rot", QColor(255, 0, 0), 1);
+    m_seriesG = addSeries("SeriesG", "Grün", QColor(0, 206, 0), 1);
+    m_seriesB = addSeries("SeriesB", "Blau", QColor(0, 0, 255), 1);
+    m_seriesAll = addSeries("SeriesAll", "Gewichtet", QColor(0, 0, 0), 3);
     m_seriesAbsorbance = new QCPCurve(xAxis, yAxis2);
     m_seriesAbsorbance->setObjectName(QStringLiteral("SeriesAbsorbance"));
-    m_seriesAbsorbance->setName(QStringLiteral("SeriesAbsorbance"));
+    m_seriesAbsorbance->setName(QStringLiteral("Absorbanz"));
     m_seriesAbsorbance->setPen(QPen(QColor(160, 0, 160), 2, Qt::DashLine));
     m_seriesAbsorbance->setScatterStyle(QCPScatterStyle::ssNone);
     m_seriesAbsorbance->setAntialiased(false);
+    // In the legend only while shown.
+    m_seriesAbsorbance->removeFromLegend();
     yAxis->setRange(0, 1);
     xAxis->setRange(0, 1);
+
+    m_notice = new QCPItemText(this);
+    m_notice->setObjectName(QStringLiteral("Notice"));
+    m_notice->setClipToAxisRect(true);
+    m_notice->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_notice->position->setCoords(0.5, 0.4);
+    m_notice->setPositionAlignment(Qt::AlignCenter);
+    QFont noticeFont = font();
+    noticeFont.setBold(true);
+    m_notice->setFont(noticeFont);
+    m_notice->setColor(QColor(90, 90, 90));
+    m_notice->setVisible(false);
 }
 
-QCPCurve* SpectrumChart::addSeries(const char* name, const QColor& color, int width)
+QCPCurve* SpectrumChart::addSeries(const char* name, const char* title, const QColor& color, int width)
 {
     auto* curve = new QCPCurve(xAxis, yAxis);
     curve->setObjectName(name);
-    curve->setName(name);
+    curve->setName(QString::fromUtf8(title));
     curve->setPen(QPen(color, width));
     curve->setScatterStyle(QCPScatterStyle::ssNone);
     curve->setAntialiased(false);
@@ -103,6 +130,10 @@ void SpectrumChart::ShowResult(const MeasureResult& result)
     setCurve(m_seriesAll, profile.All);
     setAbsorbance(m_seriesAbsorbance, profile.All, result.absorbance);
     showAbsorbanceAxis(yAxis2, result.absorbance);
+    if (result.absorbance.empty())
+        m_seriesAbsorbance->removeFromLegend();
+    else
+        m_seriesAbsorbance->addToLegend();
     bool found = false;
     QCPRange keys;
     for (QCPCurve* curve : {m_seriesR, m_seriesG, m_seriesB, m_seriesAll}) {
@@ -118,9 +149,29 @@ void SpectrumChart::ShowResult(const MeasureResult& result)
             keys = QCPRange(keys.lower - 1, keys.upper + 1);
         xAxis->setRange(keys);
     }
+    // The legend names the curves that are there: relative mode fills only the weighted one.
+    yAxis->setLabel(QString::fromUtf8(result.relative ? RelativeTitle : AbsoluteTitle));
+    legend->clearItems();
+    for (QCPCurve* curve : {m_seriesR, m_seriesG, m_seriesB, m_seriesAll})
+        if (!curve->data()->isEmpty())
+            curve->addToLegend();
     m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, result.saturation));
     replot(QCustomPlot::rpQueuedReplot);
     emit ProfileShown();
+}
+
+void SpectrumChart::SetNotice(const QString& text)
+{
+    if (text == Notice())
+        return;
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString SpectrumChart::Notice() const
+{
+    return m_notice->visible() ? m_notice->text() : QString();
 }
 
 const std::vector<WavelengthRange>& SpectrumChart::SaturatedRanges() const

@@ -29,6 +29,15 @@ public:
     void SetLeftMaximum(double maximum);
     double LeftMaximum() const { return m_leftMaximum; }
 
+    // A line of text over the middle of the curves; an empty text removes it.
+    void SetNotice(const QString& text);
+    QString Notice() const;
+
+    // Whether the value axis is to follow every curve instead of the weighted one alone. Only a flag here:
+    // whoever sets the axis reads it.
+    bool FitAxisToAllCurves() const { return m_fitAxisToAllCurves; }
+    void SetFitAxisToAllCurves(bool fit) { m_fitAxisToAllCurves = fit; }
+
     const std::vector<WavelengthRange>& SaturatedRanges() const;
     // The layer of the pointer readout, drawn over the curves; left out of exported pictures.
     QCPLayer* ReadoutLayer() const { return layer(QStringLiteral("readout")); }
@@ -38,7 +47,7 @@ signals:
     void ProfileShown();
 
 private:
-    QCPCurve* addSeries(const char* name, const QColor& color, int width);
+    QCPCurve* addSeries(const char* name, const char* title, const QColor& color, int width);
 
     QCPCurve* m_seriesR;
     QCPCurve* m_seriesG;
@@ -47,6 +56,8 @@ private:
     QCPCurve* m_seriesAbsorbance;
     double m_leftMaximum = 0;
     SaturationBand* m_saturationBand;
+    QCPItemText* m_notice;
+    bool m_fitAxisToAllCurves = false;
 };
 
 } // namespace fm

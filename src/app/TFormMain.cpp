@@ -1,5 +1,8 @@
 #include "app/TFormMain.h"
 
+#include "app/ChartMenu.h"
+#include "app/ChartSettings.h"
+#include "app/ElidedLabel.h"
 #include "app/ErrorBox.h"
 #include "app/FileDialogs.h"
 #include "app/PhotometryMenu.h"
@@ -10,7 +13,9 @@
 #include "app/TSourceHolder.h"
 #include "app/WindowExtras.h"
 #include "common/UserError.h"
+#include "measure/AxisFit.h"
 #include "measure/Overlay.h"
+#include "measure/OverlayGeometry.h"
 #include "measure/ReferenceCapture.h"
 #include "measure/StrToValue.h"
 #include "measure/TMeasureParams.h"
@@ -48,7 +53,13 @@ namespace {
 
 constexpr int kChartHeight = 250;
 constexpr int kPanelWidth = 129;
+// The panel's lowest control, EditLim, ends at 397; below it the chart begins.
+constexpr int kPanelContentHeight = 400;
+// Wide enough for the chart's axis titles and its legend in one row.
+constexpr int kMinimumClientWidth = 520;
 const char* const kConfigFilter = "Konfiguration (*.ini);;alle Dateien (*.*)";
+const char* const kAllFilesFilter = "alle Dateien (*.*)";
+const char* const kNoReferenceNotice = "Keine Referenz festgelegt";
 
 QString errorMessage(std::exception_ptr error)
 {
@@ -72,6 +83,7 @@ QFileDialog* createConfigDialog(QWidget* parent, const char* name, QFileDialog::
     dialog->setDefaultSuffix(QStringLiteral("ini"));
     // No question before replacing a file, as the platform's save dialog by default.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    ListEveryFileUnder(*dialog, QString::fromUtf8(kAllFilesFilter));
     return dialog;
 }
 
@@ -98,8 +110,10 @@ TFormMain::TFormMain(FormMainServices services, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
     setAcceptDrops(true);
+    setMinimumSize(kMinimumClientWidth, kPanelContentHeight + kChartHeight);
     move(334, 27);
     resize(821, 664);
+    KeepFileDialogStateInMemory();
     FormRegistry::Application().Register(this);
 
     createComponents();
@@ -128,6 +142,8 @@ QLineEdit* TFormMain::createEdit(const char* name, QWidget* parent, int left, in
     auto* edit = new QLineEdit(QString::fromUtf8(StartText(name).data(), StartText(name).size()), parent);
     edit->setObjectName(name);
     edit->setGeometry(left, top, width, 21);
+    // A narrow field shows the start of its text, not the end where Qt leaves the cursor.
+    edit->setCursorPosition(0);
     for (size_t i = 0; i < kParameterFields.size(); ++i)
         if (kParameterFields[i].key == name)
             m_fieldEdits[i] = edit;
@@ -172,7 +188,11 @@ void TFormMain::createComponents()
 
     Label1 = createLabel("Label1", 8, 67, QStringLiteral("Start x/y"));
     Label2 = createLabel("Label2", 8, 123, QStringLiteral("Ende x/y"));
-    LabelFileName = createLabel("LabelFileName", 8, 40, QStringLiteral("LabelFileName"));
+    // As wide as the buttons: a long name is shortened in the middle, the tooltip shows the whole path.
+    LabelFileName = new ElidedLabel(QStringLiteral("LabelFileName"), Panel1);
+    LabelFileName->setObjectName(QStringLiteral("LabelFileName"));
+    LabelFileName->move(8, 40);
+    LabelFileName->resize(113, LabelFileName->sizeHint().height());
     Breite = createLabel("Breite", 8, 179, QStringLiteral("Breite"));
     Label4 = createLabel("Label4", 8, 91, QStringLiteral("Wellenlänge"));
     Label3 = createLabel("Label3", 8, 147, QStringLiteral("Wellenlänge"));
@@ -285,6 +305,8 @@ void TFormMain::connectHandlers()
         this, Chart1, Image322, m_session, m_services.dialogs,
         [this](const std::function<void()>& handler) { RunHandler(handler); },
         [this] { return Fields().MeasureTexts(); }, [this] { UpdateSpectrum(true); });
+    connect(m_extras->Menu(), &ChartMenu::AxisFitChanged, this,
+            [this] { RunHandler([this] { UpdateSpectrum(false); }); });
 }
 
 void TFormMain::layoutComponents()
@@ -311,6 +333,9 @@ void TFormMain::reportError(std::exception_ptr error)
             m_pendingError = error;
         return;
     }
+    // The modal box takes the button's release, which the view then never sees: the drag ends here, or
+    // every later movement would bring the box back.
+    m_tracking = false;
     m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(errorMessage(error)));
 }
 
@@ -338,24 +363,40 @@ void TFormMain::UpdateSpectrum(bool recalculate)
 {
     // Each step may end the update; the view shows what the steps before it changed.
     Damage damage;
+    std::vector<OverlaySegment> overlay;
     struct Repaint {
         TImage32View* view;
         const Damage& damage;
-        ~Repaint() { view->ShowDamage(damage); }
-    } repaint{Image322, damage};
+        std::vector<OverlaySegment>& overlay;
+        ~Repaint()
+        {
+            view->ShowDamage(damage);
+            view->SetOverlay(std::move(overlay));
+        }
+    } repaint{Image322, damage, overlay};
 
     Image322->SetLinearResampling(true);
     damage.Add(m_session.CleanCopy());
     const TMeasureParams params = ReadMeasureParams(Fields().MeasureTexts());
-    if (recalculate)
-        Chart1->ShowResult(m_session.Recalculate(params, CheckBoxRef->isChecked()));
-    Chart1->SetLeftMaximum(m_session.AxisMaximum());
+    if (recalculate) {
+        const bool relative = CheckBoxRef->isChecked();
+        Chart1->ShowResult(m_session.Recalculate(params, relative));
+        // Relative to nothing, every value is 0: the chart says why.
+        const bool noReference = relative && m_session.Reference().Count() == 0;
+        Chart1->SetNotice(noReference ? QString::fromUtf8(kNoReferenceNotice) : QString());
+    }
+    Chart1->SetLeftMaximum(Chart1->FitAxisToAllCurves() ? AxisMaximumOfAllCurves(m_session.Result().curves)
+                                                        : m_session.AxisMaximum());
     damage.Add(m_session.DrawOverlay(params));
+    const Bitmap32& display = m_session.Display();
+    overlay = OverlaySegments(params, display.Width(), display.Height());
 }
 
 void TFormMain::FormCreate()
 {
     AutoIni1->CollectControls();
+    // Before the fields, whose restore may already recalculate.
+    Chart1->SetFitAxisToAllCurves(LoadChartSettings(AutoIni1->LoadPath()).fitAxisToAllCurves);
     AutoIni1->Load();
     loadPhotometry(AutoIni1->LoadPath());
     Image322->SetLinearResampling(false);
@@ -369,6 +410,7 @@ void TFormMain::FormCreate()
 void TFormMain::FormClose()
 {
     AutoIni1->Save();
+    SaveChartSettings(AutoIni1->SavePath(), ChartSettings{Chart1->FitAxisToAllCurves()});
     savePhotometry(AutoIni1->SavePath());
 }
 
@@ -397,7 +439,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 void TFormMain::showLabelFileName()
 {
     LabelFileName->setText(QString::fromStdString(BareFileName(EditFileName->text().toStdString())));
-    LabelFileName->adjustSize();
+    LabelFileName->setToolTip(EditFileName->text());
 }
 
 void TFormMain::SpeedButton1Click()
@@ -445,12 +487,16 @@ void TFormMain::Image322MouseMove(int x, int y)
         ViewToPictureFactor(display.Width(), display.Height(), Image322->width(), Image322->height());
     const QString px = QString::number(MapViewToPicture(x, factor));
     const QString py = QString::number(MapViewToPicture(y, factor));
+    const auto show = [](QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    };
     if (m_trackButton == Qt::LeftButton) {
-        EditXS->setText(px);
-        EditYS->setText(py);
+        show(EditXS, px);
+        show(EditYS, py);
     } else if (m_trackButton == Qt::RightButton) {
-        EditXE->setText(px);
-        EditYE->setText(py);
+        show(EditXE, px);
+        show(EditYE, py);
     }
     UpdateSpectrum(false);
 }
@@ -489,10 +535,19 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         if (!keyEvent->text().isEmpty())
             key = keyEvent->text().front();
     }
-    // Reported before the field acts on the key, which it then handles as usual.
-    if (edit && !key.isNull())
+    if (!edit || key.isNull())
+        return false;
+    // Enter changes no text: reported before the field sees it, and the field then handles it as usual.
+    if (key == QChar(13)) {
         RunHandler([&] { EditXSKeyPress(edit, key); });
-    return false;
+        return false;
+    }
+    // Other keys change the text, and the overlay is to show the text after the key: the field acts on it
+    // first (QObject::event skips the filters), then the handler runs.
+    static_cast<QObject*>(edit)->event(event);
+    RunHandler([&] { EditXSKeyPress(edit, key); });
+    // A key the field ignored goes on to its parent as usual.
+    return event->isAccepted();
 }
 
 void TFormMain::ButtonRefClick()

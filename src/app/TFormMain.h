@@ -81,6 +81,8 @@ public:
 
     // The pictures, the reference and the result the window shows.
     const MeasureSession& Session() const { return m_session; }
+    // The chart menu, the menu "Messung" and the readouts.
+    WindowExtras& Extras() const { return *m_extras; }
     MeasureSession& Session() { return m_session; }
     bool Tracking() const { return m_tracking; }
     // The texts of the edit fields, the only copy of the field values.

@@ -1,5 +1,6 @@
 #include "app/TImage32View.h"
 
+#include "app/ViewOverlay.h"
 #include "measure/ViewMapping.h"
 
 #include <QMouseEvent>
@@ -50,6 +51,30 @@ void TImage32View::ShowDamage(const Damage& damage)
     update(region);
 }
 
+void TImage32View::SetOverlay(std::vector<OverlaySegment> segments)
+{
+    const QRegion before = ViewOverlayRegion(overlayLines());
+    m_overlay = std::move(segments);
+    const QRegion region = before + ViewOverlayRegion(overlayLines());
+    if (!region.isEmpty())
+        update(region);
+}
+
+// The overlay in view pixels; none while the picture is shown at its natural size, where the bitmap's own
+// overlay is sharp.
+std::vector<QLineF> TImage32View::overlayLines() const
+{
+    const int w = m_bitmap->Width();
+    const int h = m_bitmap->Height();
+    if (m_overlay.empty() || w <= 0 || h <= 0)
+        return {};
+    const ViewRect r = OptimalRect(w, h, width(), height());
+    if (r.width >= w && r.height >= h)
+        return {};
+    const QSizeF scale(static_cast<double>(r.width) / w, static_cast<double>(r.height) / h);
+    return ViewOverlayLines(m_overlay, scale, QRectF(0, 0, r.width, r.height));
+}
+
 // Fits the scaler to the bitmap, the view and the filter; true when that changed anything, so that every
 // view pixel is due.
 bool TImage32View::configure()
@@ -86,6 +111,8 @@ void TImage32View::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     for (const QRect& rect : event->region())
         painter.drawImage(rect, m_shown, rect);
+    painter.setClipRegion(event->region());
+    PaintViewOverlay(painter, overlayLines());
 }
 
 QImage TImage32View::Render()

@@ -2,6 +2,7 @@
 
 #include "measure/Bitmap32.h"
 #include "measure/Damage.h"
+#include "measure/OverlayGeometry.h"
 #include "measure/ViewScaler.h"
 
 #include <QImage>
@@ -29,6 +30,10 @@ public:
     // Shows the bitmap after the damaged pixels changed.
     void ShowDamage(const Damage& damage);
 
+    // The measurement overlay that the bitmap carries, in picture coordinates. While the picture is shown
+    // shrunk, the view draws it again over the picture, in its own pixels, so that it stays visible.
+    void SetOverlay(std::vector<OverlaySegment> segments);
+
     // What the view shows, as an image of the view's size.
     QImage Render();
 
@@ -46,12 +51,14 @@ protected:
 private:
     bool configure();
     void updateShown();
+    std::vector<QLineF> overlayLines() const;
 
     const Bitmap32* m_bitmap;
     bool m_linear = false;
     QImage m_shown;
     ViewScaler m_scaler;
     bool m_fullPending = true;
+    std::vector<OverlaySegment> m_overlay;
 };
 
 } // namespace fm

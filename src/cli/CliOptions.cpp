@@ -57,6 +57,19 @@ void setResampleStep(CliOptions& options, const std::string& value)
     options.resampleStep = parseResampleStep(value);
 }
 
+void setJobs(CliOptions& options, const std::string& value)
+{
+    if (options.jobs)
+        throw CliUsageError("Option --jobs ist mehrfach angegeben.");
+    int jobs = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || jobs < 1 ||
+        jobs > kMaxJobs)
+        throw CliUsageError("--jobs erwartet eine Anzahl von 1 bis " + std::to_string(kMaxJobs) +
+                            ", nicht \"" + value + "\".");
+    options.jobs = jobs;
+}
+
 void checkConsistency(const CliOptions& options)
 {
     if (options.pictures.empty())
@@ -107,6 +120,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.help = true;
             return options;
         }
+        if (arg == "--version") {
+            options.version = true;
+            return options;
+        }
         if (arg == "--saturation") {
             options.saturation = true;
             continue;
@@ -136,7 +153,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         }
         const bool takesValue = name == "--config" || name == "--set" || name == "--reference" ||
                                 name == "--output" || name == "--output-dir" || name == "--overlay" ||
-                                name == "--resample" || name == "--dark";
+                                name == "--resample" || name == "--jobs" || name == "--dark";
         if (!takesValue)
             throw CliUsageError("Unbekannte Option " + name + ".");
         std::string value;
@@ -162,6 +179,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             setResampleStep(options, value);
         else if (name == "--dark")
             setOnce(options.darkPicture, name, value);
+        else if (name == "--jobs")
+            setJobs(options, value);
         else
             setOnce(options.overlayFile, name, value);
     }
@@ -179,8 +198,9 @@ const char* CliUsageText()
 {
     return "Aufruf: farbmesser-cli [--config DATEI.ini] [--set SCHLÜSSEL=TEXT]... [--reference BILD]\n"
            "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png]\n"
-           "                      [--saturation] [--resample SCHRITT] [--linear] [--dark BILD]\n"
-           "                      [--absorbance] [--average] BILD...\n";
+           "                      [--saturation] [--resample SCHRITT] [--jobs N] [--linear]\n"
+           "                      [--dark BILD] [--absorbance] [--average] BILD...\n"
+           "       farbmesser-cli --help | --version\n";
 }
 
 std::string CliHelpText()
@@ -192,9 +212,11 @@ std::string CliHelpText()
            "  --set FELD=TEXT     ein Feld setzen (EditXS, EditYS, EditXE, EditYE, EditLS, EditLE,\n"
            "                      EditWidth, EditR, EditG, EditB, EditLim, EditFileName); nach --config\n"
            "  --reference BILD    Referenz aus diesem Bild festlegen, Ausgabe relativ dazu in %\n"
-           "  --output DATEI      CSV in diese Datei statt auf die Standardausgabe (ein Bild)\n"
+           "  --output DATEI      CSV in diese Datei statt auf die Standardausgabe (ein Bild; \"-\" ist die\n"
+           "                      Standardausgabe; Pipes und Geräte werden beschrieben, nicht ersetzt)\n"
            "  --output-dir VERZ   je Bild eine CSV-Datei <Bildname>.csv in diesem Verzeichnis\n"
-           "  --overlay DATEI     das Bild mit eingezeichneter Messlinie als PNG schreiben (ein Bild)\n"
+           "  --overlay DATEI     das Bild mit eingezeichneter Messlinie als PNG schreiben (ein Bild;\n"
+           "                      \"-\" ist die Standardausgabe)\n"
            "  --saturation        Spalte \"saturated\": 1, wo ein Abtastpunkt des Streifens in einem\n"
            "                      Farbkanal 255 erreicht (übersteuerte Pixel), sonst 0\n"
            "  --resample SCHRITT  Kurven linear auf ein gleichmäßiges Wellenlängenraster umrechnen: von\n"
@@ -202,6 +224,8 @@ std::string CliHelpText()
            "                      (der letzte Punkt liegt nicht hinter dem Ende); jeder Wert wird\n"
            "                      zwischen den beiden benachbarten Messpunkten linear interpoliert, ein\n"
            "                      Punkt gilt als übersteuert, wenn einer dieser beiden es ist\n"
+           "  --jobs N            N Bilder einer Serie zugleich messen (Vorgabe: einmal je Prozessorkern);\n"
+           "                      Ausgaben, Meldungen und Rückgabewert wie nacheinander gemessen\n"
            "  --linear            lineares Licht: jedes Pixel vor dem Mitteln aus sRGB in Lichtstärke\n"
            "                      umrechnen (Kurven auf einer linearen Skala 0-255)\n"
            "  --dark BILD         Dunkelbild (gleich groß wie die Bilder, Licht aus): seine Kurven entlang\n"
@@ -211,11 +235,13 @@ std::string CliHelpText()
            "  --average           alle BILDer (mindestens zwei, gleich groß) zu einem Kurvensatz mitteln,\n"
            "                      eine CSV-Ausgabe (bei --output-dir nach dem ersten Bild benannt)\n"
            "  --help              diese Hilfe\n"
-           "Ohne diese Optionen gelten die Werte aus Abschnitt [Photometrie] der --config-Datei\n"
-           "(LinearesLicht=1, Dunkelbild=PFAD, Absorbanz=1; Absorbanz nur mit --reference).\n"
+           "  --version           die Versionsnummer\n"
+           "Ohne --linear, --dark und --absorbance gelten die Werte aus Abschnitt [Photometrie] der\n"
+           "--config-Datei (LinearesLicht=1, Dunkelbild=PFAD, Absorbanz=1; Absorbanz nur mit --reference).\n"
            "Bei mehreren Bildern mit --output-dir zeigt die Fehlerausgabe den Fortschritt, wenn sie ein\n"
            "Terminal ist.\n"
-           "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben, 2 falscher Aufruf.\n";
+           "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben (ohne Referenz wird kein Bild\n"
+           "gemessen), 2 falscher Aufruf.\n";
 }
 
 } // namespace fm

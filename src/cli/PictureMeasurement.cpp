@@ -62,16 +62,14 @@ PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, co
     return measured;
 }
 
-Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields,
-                                   const MeasureOptions& options)
+Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                   float limitFraction, const MeasureOptions& options)
 {
-    // The floor is read before the picture is measured, as the reference button does.
-    const float fraction = LimitFraction(fields.Text("EditLim"));
     MeasureOptions absolute;
     absolute.linearLight = options.linearLight;
     absolute.dark = options.dark;
-    PictureMeasurement measured = MeasurePictures({fileName}, fields.MeasureTexts(), nullptr, absolute);
-    measured.session.CaptureReference(fraction);
+    PictureMeasurement measured = MeasurePictures({fileName}, texts, nullptr, absolute);
+    measured.session.CaptureReference(limitFraction);
     return measured.session.Reference();
 }
 

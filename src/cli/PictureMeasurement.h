@@ -36,9 +36,10 @@ PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, co
                                    const Series* reference, const MeasureOptions& options);
 
 // The reference captured from the picture's absolute weighted curve (in linear light and less the dark
-// picture when the options say so), with the floor from EditLim.
-Series CaptureReferenceFromPicture(const std::string& fileName, const FieldTexts& fields,
-                                   const MeasureOptions& options = {});
+// picture when the options say so), with the floor at `limitFraction` of its peak (LimitFraction of EditLim,
+// read before the picture as the reference button reads it).
+Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                   float limitFraction, const MeasureOptions& options = {});
 
 // A dark picture from its file; throws UserError when it gives none.
 Bitmap32 LoadDarkPicture(const std::string& fileName);

@@ -3,14 +3,19 @@
 #include "cli/CliOptions.h"
 #include "cli/CliUsageError.h"
 #include "cli/ConfigFields.h"
+#include "cli/OutputClashes.h"
+#include "cli/ParallelSeries.h"
 #include "cli/PictureMeasurement.h"
 #include "cli/Progress.h"
 #include "cli/Resample.h"
 #include "common/UserError.h"
+#include "common/Version.h"
 #include "export/OutputFiles.h"
+#include "export/OutputTarget.h"
 #include "export/ProfileCsv.h"
 #include "measure/Overlay.h"
 #include "measure/Photometry.h"
+#include "measure/ReferenceCapture.h"
 #include "settings/IniFile.h"
 #include "settings/IniPhotometry.h"
 
@@ -44,6 +49,17 @@ FieldTexts loadFieldTexts(const CliOptions& options)
     for (const auto& [key, text] : options.fieldSettings)
         fields.SetText(key, text);
     return fields;
+}
+
+// "-" is standard output, as with most tools.
+void writeOutput(const std::string& path, std::string_view bytes, std::ostream& out)
+{
+    if (path != StandardOutputName) {
+        WriteOutputFile(path, bytes);
+        return;
+    }
+    if (!(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) << std::flush))
+        throw UserError("In die Standardausgabe kann nicht geschrieben werden");
 }
 
 // The photometry options: the command line's, else the configuration file's section. The configuration's
@@ -84,19 +100,40 @@ void measureAndWrite(const CliOptions& options, const std::vector<std::string>& 
     }
     const std::string csv = ProfileCsv(*result, options.saturation);
     if (options.outputDir)
-        WriteFileAtomically(CsvPathInDir(*options.outputDir, picture), csv);
-    else if (options.outputFile)
-        WriteFileAtomically(*options.outputFile, csv);
-    else if (!(out << csv << std::flush))
-        throw UserError("In die Standardausgabe kann nicht geschrieben werden");
+        writeOutput(CsvPathInDir(*options.outputDir, picture), csv, out);
+    else
+        writeOutput(options.outputFile.value_or(StandardOutputName), csv, out);
     if (options.overlayFile) {
         session.DrawOverlay(measured.params);
-        WriteBitmapPng(session.Display(), *options.overlayFile);
+        writeOutput(*options.overlayFile, EncodePng(session.Display(), *options.overlayFile), out);
+    }
+}
+
+// A series without its reference cannot be relative: when the reference fails, nothing is measured.
+std::optional<Series> captureReference(const CliOptions& options, const FieldTexts& fields,
+                                       const MeasureFieldTexts& texts, const MeasureOptions& measure,
+                                       std::ostream& err)
+{
+    const char* const nothingMeasured = "farbmesser-cli: Ohne Referenz wird kein Bild gemessen.\n";
+    float fraction = 0;
+    try {
+        fraction = LimitFraction(fields.Text("EditLim"));
+    } catch (const std::exception& e) {
+        err << "farbmesser-cli: EditLim: " << e.what() << '\n' << nothingMeasured;
+        return std::nullopt;
+    }
+    try {
+        return CaptureReferenceFromPicture(*options.referencePicture, texts, fraction, measure);
+    } catch (const std::exception& e) {
+        reportPictureError(err, *options.referencePicture, e.what());
+        err << nothingMeasured;
+        return std::nullopt;
     }
 }
 
 int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
+    CheckOutputTargets(options);
     const FieldTexts fields = loadFieldTexts(options);
     const MeasureFieldTexts texts = fields.MeasureTexts();
     const PhotometrySettings photometry = photometrySettings(options);
@@ -115,12 +152,9 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
 
     std::optional<Series> reference;
     if (options.referencePicture) {
-        try {
-            reference = CaptureReferenceFromPicture(*options.referencePicture, fields, measure);
-        } catch (const std::exception& e) {
-            reportPictureError(err, *options.referencePicture, e.what());
+        reference = captureReference(options, fields, texts, measure, err);
+        if (!reference)
             return 1;
-        }
     }
     if (options.outputDir)
         EnsureDirectory(*options.outputDir);
@@ -139,18 +173,23 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     int status = 0;
     Progress progress(err, options.pictures.size(),
                       errIsTerminal && options.outputDir && options.pictures.size() > 1);
-    for (size_t i = 0; i < options.pictures.size(); ++i) {
-        const std::string& picture = options.pictures[i];
-        progress.Show(i, picture);
+    SeriesSteps steps;
+    steps.measure = [&](size_t i) {
+        measureAndWrite(options, {options.pictures[i]}, texts, reference ? &*reference : nullptr, measure,
+                        out);
+    };
+    steps.started = [&](size_t i) { progress.Show(i, options.pictures[i]); };
+    steps.failed = [&](size_t i, std::exception_ptr error) {
         try {
-            measureAndWrite(options, {picture}, texts, reference ? &*reference : nullptr, measure, out);
+            std::rethrow_exception(error);
         } catch (const std::exception& e) {
             // One bad picture does not stop the batch.
             progress.Clear();
-            reportPictureError(err, picture, e.what());
+            reportPictureError(err, options.pictures[i], e.what());
             status = 1;
         }
-    }
+    };
+    RunSeries(options.pictures.size(), options.jobs ? *options.jobs : AvailableCores(), steps);
     progress.Clear();
     return status;
 }
@@ -163,6 +202,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         const CliOptions options = ParseCliOptions(args);
         if (options.help) {
             out << CliHelpText();
+            return 0;
+        }
+        if (options.version) {
+            out << "farbmesser-cli " << kVersion << '\n';
             return 0;
         }
         return run(options, out, err, errIsTerminal);

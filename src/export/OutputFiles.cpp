@@ -1,7 +1,10 @@
 #include "export/OutputFiles.h"
 
 #include "common/UserError.h"
+#include "export/OutputTarget.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -31,19 +34,25 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
         throw cannotWrite(path);
 }
 
-void WriteBitmapPng(const Bitmap32& bitmap, const std::string& path)
+std::string EncodePng(const Bitmap32& bitmap, const std::string& path)
 {
     if (bitmap.Empty())
         throw cannotWrite(path);
     // A view onto the bitmap's own pixels, no copy; the bitmap's layout is Qt's 0xAARRGGBB.
     const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
                        static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
         throw cannotWrite(path);
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image) || !file.commit())
-        throw cannotWrite(path);
+    return bytes.toStdString();
+}
+
+void WriteBitmapPng(const Bitmap32& bitmap, const std::string& path)
+{
+    WriteOutputFile(path, EncodePng(bitmap, path));
 }
 
 void EnsureDirectory(const std::string& path)

@@ -11,7 +11,11 @@ namespace fm {
 // Throws UserError "In <path> kann nicht geschrieben werden".
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// Writes the bitmap as an opaque PNG, atomically like WriteFileAtomically.
+// The bitmap as an opaque PNG file's bytes. Throws UserError "In <path> kann nicht geschrieben werden" for an
+// empty bitmap or when encoding fails.
+std::string EncodePng(const Bitmap32& bitmap, const std::string& path);
+
+// Writes the bitmap as an opaque PNG with WriteOutputFile.
 void WriteBitmapPng(const Bitmap32& bitmap, const std::string& path);
 
 // Creates the directory (and its parents) when it does not exist yet.

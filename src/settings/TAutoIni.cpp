@@ -349,6 +349,8 @@ void TAutoIni::LoadFromFile(const QString& path)
         const int32_t defaultIndex = ParseIniInteger(entry.DefaultIndex.toStdString()).value_or(0);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             edit->setText(QString::fromStdString(ini.ReadString(section, key, "0")));
+            // A narrow field shows the start of its text, not the end where Qt leaves the cursor.
+            edit->setCursorPosition(0);
         } else if (auto* checkBox = qobject_cast<QCheckBox*>(control)) {
             checkBox->setChecked(ini.ReadBool(section, key, false));
         } else if (auto* radioButton = qobject_cast<QRadioButton*>(control)) {

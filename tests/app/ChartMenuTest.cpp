@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -19,6 +20,15 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fmtest;
 
@@ -62,9 +72,9 @@ TEST(ChartMenu, RightClickOnTheChartOffersBothExports)
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    // The exports, then the submenu "Messung" after a separator.
-    EXPECT_EQ(captions,
-              QStringList({"Kurven als CSV speichern…", "Diagramm als Bild speichern…", "", "Messung"}));
+    // The exports and the axis, then the submenu "Messung" after a separator.
+    EXPECT_EQ(captions, QStringList({"Kurven als CSV speichern…", "Diagramm als Bild speichern…", "",
+                                     "Achse an alle Kurven anpassen", "", "Messung"}));
     menu->hide();
     // The picture view keeps its own pointer behaviour: no menu there.
     EXPECT_EQ(w.Image322->contextMenuPolicy(), Qt::DefaultContextMenu);
@@ -177,9 +187,9 @@ TEST(ChartMenu, FailuresAreReportedNeverSilent)
     fm::TFormMain& w = f.Create();
     fm::ChartMenu& menu = menuOf(w);
 
-    // Nothing measured yet: no curves to write.
+    // Nothing measured yet: no curves to write, even when asked past the disabled menu item.
     f.dialogs->answers.append(f.dir.filePath("leer.csv"));
-    menu.SaveCurvesAction()->trigger();
+    w.RunHandler([&] { menu.SaveCurves(); });
     ASSERT_EQ(f.errors->messages.size(), 1);
     EXPECT_EQ(f.errors->messages.last(), "Das Diagramm zeigt noch keine Kurven, die sich speichern ließen.");
     EXPECT_FALSE(QFile::exists(f.dir.filePath("leer.csv")));
@@ -214,6 +224,122 @@ TEST(ChartMenu, FailuresAreReportedNeverSilent)
     menu.SaveCurvesAction()->trigger();
     menu.SaveChartAction()->trigger();
     EXPECT_TRUE(f.errors->messages.isEmpty());
+}
+
+TEST(ChartMenu, TheAxisFitsEveryCurveWhenAskedAndKeepsThatSetting)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    f.Open(f.WritePicture("p.png", UniformPicture(600, 300, QColor(200, 100, 50))));
+    // Weighted 0.3 * 200 + 0.5 * 100 + 0.2 * 50 = 120; the axis adds 5 %.
+    const auto top = [&] { return f.Window().Chart1->yAxis->range().upper; };
+    EXPECT_NEAR(top(), 126, 1e-4); // red at 200 runs off the top
+    QAction* fit = menuOf(w).FitAxisAction();
+    EXPECT_EQ(fit->text(), "Achse an alle Kurven anpassen");
+    ASSERT_TRUE(fit->isCheckable());
+    EXPECT_FALSE(fit->isChecked());
+
+    fit->trigger();
+    EXPECT_TRUE(w.Chart1->FitAxisToAllCurves());
+    EXPECT_NEAR(top(), 210, 1e-9);
+
+    // Kept in a section of its own; the window's thirteen keys stay as they were.
+    w.close();
+    QFile settings(f.SettingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray saved = settings.readAll();
+    settings.close();
+    EXPECT_TRUE(saved.contains("[Chart]\r\nFitAxisToAllCurves=1\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.startsWith("[FormMain]\r\nEditXS=100\r\n")) << saved.toStdString();
+    EXPECT_EQ(saved.count('='), 14);
+
+    f.window.reset();
+    fm::TFormMain& again = f.Create();
+    EXPECT_TRUE(again.Chart1->FitAxisToAllCurves());
+    EXPECT_NEAR(top(), 210, 1e-9);
+    QMenu* menu = menuOf(again).Menu();
+    menu->popup(again.Chart1->mapToGlobal(QPoint(50, 50)));
+    EXPECT_TRUE(menuOf(again).FitAxisAction()->isChecked());
+    menu->hide();
+
+    menuOf(again).FitAxisAction()->trigger();
+    EXPECT_NEAR(top(), 126, 1e-4);
+    again.close();
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("[Chart]\r\nFitAxisToAllCurves=0\r\n"));
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+}
+
+TEST(ChartMenu, ExportsAreOfferedOnlyWhileTheChartShowsCurves)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    fm::ChartMenu& menu = menuOf(w);
+    EXPECT_FALSE(menu.SaveCurvesAction()->isEnabled());
+    EXPECT_FALSE(menu.SaveChartAction()->isEnabled());
+    // A disabled item asks for no file name.
+    menu.SaveCurvesAction()->trigger();
+    menu.SaveChartAction()->trigger();
+    EXPECT_TRUE(f.dialogs->dialogNames.isEmpty());
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+
+    f.Open(f.WritePicture("p.png", PatternPicture(200, 100)));
+    EXPECT_TRUE(menu.SaveCurvesAction()->isEnabled());
+    EXPECT_TRUE(menu.SaveChartAction()->isEnabled());
+}
+
+// Reads a named pipe while the window writes it; the reader opens first and without blocking.
+QByteArray readPipeDuring(const QString& fifo, const std::function<void()>& write)
+{
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(fd, 0);
+    std::atomic<bool> done{false};
+    QByteArray bytes;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            const bool last = done;
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                bytes.append(buffer, got);
+                continue;
+            }
+            if (last)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    write();
+    done = true;
+    reader.join();
+    ::close(fd);
+    return bytes;
+}
+
+TEST(ChartMenu, ExportsGoThroughANamedPipeAndNeverWaitForAReader)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    f.Open(f.WritePicture("p.png", PatternPicture(600, 300)));
+    SetHorizontalLine(w, 50);
+    fm::ChartMenu& menu = menuOf(w);
+    const QString fifo = f.dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    f.dialogs->answers.append(fifo);
+    const QByteArray csv = readPipeDuring(fifo, [&] { menu.SaveCurvesAction()->trigger(); });
+    EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Session().Result()));
+    f.dialogs->answers.append(fifo);
+    const QByteArray png = readPipeDuring(fifo, [&] { menu.SaveChartAction()->trigger(); });
+    EXPECT_FALSE(QImage::fromData(png, "PNG").isNull());
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+    EXPECT_TRUE(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+
+    // Nobody reads: a message instead of a window that hangs.
+    f.dialogs->answers.append(fifo);
+    menu.SaveCurvesAction()->trigger();
+    EXPECT_EQ(f.errors->messages,
+              QStringList({"In " + fifo + " kann nicht geschrieben werden: niemand liest aus dieser Pipe."}));
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "support/WindowFixture.h"
 
+#include "app/ElidedLabel.h"
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
 #include "app/TSourceHolder.h"
 #include "settings/TAutoIni.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +16,8 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace fmtest;
 
@@ -126,7 +131,7 @@ TEST(FormMain, ResizingKeepsChartHeightAndPanelWidth)
 {
     WindowFixture f;
     fm::TFormMain& w = f.Create();
-    for (QSize size : {QSize(821, 664), QSize(1200, 900), QSize(500, 400)}) {
+    for (QSize size : {QSize(821, 664), QSize(1200, 900), w.minimumSize()}) {
         w.resize(size);
         EXPECT_EQ(w.Chart1->geometry(), QRect(0, size.height() - 250, size.width(), 250));
         EXPECT_EQ(w.Panel1->geometry(), QRect(0, 0, 129, size.height() - 250));
@@ -155,4 +160,127 @@ TEST(FormMain, ErrorsShowTheProgramNameAndAFullStop)
     ASSERT_EQ(f.errors->messages, QStringList({QString::fromUtf8("Gleitkommaüberlauf.")}));
     // The program file's name without extension.
     EXPECT_EQ(f.errors->captions.first(), "app-FormMainTest");
+}
+
+TEST(FormMain, TheErrorBoxTakesTheApplicationsName)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    const QString testName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Farbmesser"));
+    w.EditXS->setText("1e39");
+    QTest::keyClick(w.EditXS, Qt::Key_Return);
+    QCoreApplication::setApplicationName(testName);
+    EXPECT_EQ(f.errors->captions, QStringList({"Farbmesser"}));
+}
+
+// Every control of the panel lies inside it and clear of the chart, at any size the window can take.
+TEST(FormMain, AtItsSmallestTheWindowKeepsEveryControlClearOfTheChart)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    for (QSize size : {QSize(300, 200), QSize(500, 400), QSize(821, 500), QSize(400, 900)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        w.resize(size);
+        EXPECT_GE(w.width(), size.width() > w.minimumWidth() ? size.width() : w.minimumWidth());
+        QList<QWidget*> controls = w.Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        controls << w.EditLim;
+        for (QWidget* control : controls) {
+            if (!control->isVisibleTo(&w))
+                continue;
+            SCOPED_TRACE(control->objectName().toStdString());
+            const QRect inWindow(control->mapTo(&w, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(w.Panel1->geometry().contains(inWindow));
+            EXPECT_FALSE(inWindow.intersects(w.Chart1->geometry()));
+        }
+        EXPECT_GT(w.Image322->width(), 0);
+    }
+}
+
+TEST(FormMain, ALongFileNameIsShortenedInTheMiddleAndShownWholeAsTooltip)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    const QString name = "natriumdampflampe-im-labor-aufgenommen-am-vierten-mai";
+    const QString picture = f.WritePicture(name + ".png", UniformPicture(40, 30, Qt::yellow));
+    f.Open(picture);
+    QLabel* label = w.LabelFileName;
+    EXPECT_EQ(label->text(), name);
+    EXPECT_EQ(label->toolTip(), picture);
+    const QRect inPanel = label->geometry();
+    EXPECT_LE(inPanel.right(), w.SpeedButton1->geometry().right());
+
+    auto* elided = qobject_cast<fm::ElidedLabel*>(label);
+    ASSERT_NE(elided, nullptr);
+    const QString shown = elided->ShownText();
+    EXPECT_TRUE(shown.startsWith("natrium")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("mai")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width());
+
+    // A short name is shown whole.
+    f.Open(f.WritePicture("kurz.png", UniformPicture(40, 30, Qt::yellow)));
+    EXPECT_EQ(elided->ShownText(), "kurz");
+}
+
+struct NarrowFieldCase {
+    const char* how;
+    std::function<void(WindowFixture&)> set;
+};
+
+// A 33-pixel field whose text the program sets shows the text's leading digits, not its end.
+TEST(FormMain, FieldsSetByTheProgramShowTheStartOfTheirText)
+{
+    const auto atStart = [](fm::TFormMain& w) {
+        QStringList wrong;
+        for (QLineEdit* edit : {w.EditXS, w.EditYS, w.EditXE, w.EditYE, w.EditLS, w.EditLE, w.EditWidth,
+                                w.EditR, w.EditG, w.EditB, w.EditLim})
+            if (edit->cursorPosition() != 0)
+                wrong << edit->objectName() + "=" + edit->text();
+        return wrong.join(' ').toStdString();
+    };
+    const QByteArray config =
+        "[FormMain]\r\nEditXS=1234.5\r\nEditYS=2345.5\r\nEditYE=958.521\r\n"
+        "EditWidth=50\r\nEditXE=3456.5\r\nEditLS=269.089\r\nEditLE=958.521\r\n"
+        "EditG=0.587\r\nEditB=0.114\r\nEditR=0.299\r\nCheckBoxRef=0\r\nEditLim=12.5\r\n";
+    const NarrowFieldCase cases[] = {
+        {"start", [](WindowFixture& f) { f.Create(); }},
+        {"restore",
+         [&](WindowFixture& f) {
+             f.WriteFile("Farbmesser.ini", config);
+             f.Create();
+         }},
+        {"configuration",
+         [&](WindowFixture& f) {
+             fm::TFormMain& w = f.Create();
+             f.dialogs->answers.append(f.WriteFile("k.ini", config));
+             w.ButtonLoadConfig->click();
+         }},
+        {"drag",
+         [](WindowFixture& f) {
+             fm::TFormMain& w = f.Create();
+             f.Open(f.WritePicture("gross.png", UniformPicture(6000, 4000, Qt::gray)));
+             QTest::mousePress(w.Image322, Qt::LeftButton, {}, QPoint(600, 300));
+             QTest::mouseMove(w.Image322, QPoint(620, 310));
+             QTest::mouseRelease(w.Image322, Qt::LeftButton, {}, QPoint(620, 310));
+             QTest::mousePress(w.Image322, Qt::RightButton, {}, QPoint(650, 350));
+             QTest::mouseRelease(w.Image322, Qt::RightButton, {}, QPoint(650, 350));
+         }},
+    };
+    for (const NarrowFieldCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        WindowFixture f;
+        c.set(f);
+        EXPECT_EQ(atStart(f.Window()), "");
+        EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+    }
+    // The stored texts stay as they were.
+    WindowFixture f;
+    f.WriteFile("Farbmesser.ini", config);
+    f.Create();
+    EXPECT_EQ(f.Window().EditLS->text(), "269.089");
+    f.window->close();
+    QFile saved(f.SettingsPath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("EditLS=269.089\r\n"));
 }

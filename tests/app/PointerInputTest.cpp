@@ -110,7 +110,7 @@ TEST(PointerInput, MiddleDragRedrawsWithoutChangingFields)
     EXPECT_EQ(w.Session().Result().curves.All.Count(), 492); // (20,100)-(500,200): 490.3 long
 }
 
-TEST(PointerInput, EnterRecalculatesOtherKeysRedrawFromTheOldText)
+TEST(PointerInput, EnterRecalculatesOtherKeysRedrawFromTheTypedText)
 {
     WindowFixture f;
     fm::TFormMain& w = f.Create(1000, 800);
@@ -121,15 +121,39 @@ TEST(PointerInput, EnterRecalculatesOtherKeysRedrawFromTheOldText)
     w.EditXS->end(false);
     QTest::keyClick(w.EditXS, Qt::Key_5);
     EXPECT_EQ(w.EditXS->text(), "105");
-    // Redrawn with the text as it was before the key: start at x = 10, the chart untouched.
-    EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 10, 100));
+    // Redrawn with the text as the key left it: start at x = 105, the chart untouched.
+    EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 105, 100));
+    EXPECT_FALSE(drawnNear(w.Image322->Bitmap(), 10, 100));
     EXPECT_EQ(w.Session().Result().curves.All.Count(), 414);
     QTest::keyClick(w.EditXS, Qt::Key_Backspace);
-    EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 105, 100));
     EXPECT_EQ(w.EditXS->text(), "10");
+    EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 10, 100));
     QTest::keyClick(w.EditXS, Qt::Key_Return);
     EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 10, 100));
     EXPECT_EQ(w.Session().Result().curves.All.Count(), 502); // (10,100)-(500,200): 500.1 long
+}
+
+// Typing 60 into "Breite" draws a strip of 60, not of 6.
+TEST(PointerInput, TheOverlayFollowsEveryKeystroke)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create(1000, 800);
+    f.Open(f.WritePicture("p.png", UniformPicture(600, 300, Qt::black)));
+    w.EditXS->setText("100");
+    w.EditYS->setText("150");
+    w.EditXE->setText("500");
+    w.EditYE->setText("150");
+    w.EditWidth->setText("");
+    w.EditWidth->setFocus();
+    QTest::keyClicks(w.EditWidth, "6");
+    // Half width 3: the outline 3 pixels above the line.
+    EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 300, 147));
+    QTest::keyClicks(w.EditWidth, "0");
+    EXPECT_EQ(w.EditWidth->text(), "60");
+    EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 300, 120));
+    EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 300, 180));
+    EXPECT_FALSE(drawnNear(w.Image322->Bitmap(), 300, 147));
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 }
 
 TEST(PointerInput, KeysThatTypeNoCharacterAreNotReported)
@@ -148,4 +172,33 @@ TEST(PointerInput, KeysThatTypeNoCharacterAreNotReported)
     QTest::keyClick(w.EditLim, Qt::Key_Enter);
     EXPECT_TRUE(drawnNear(w.Image322->Bitmap(), 30, 100));
     EXPECT_EQ(w.Session().Result().curves.All.XValue(0), 9);
+}
+
+// An error box during a drag takes the button's release: the drag ends with the box, instead of the box
+// coming back at every movement.
+TEST(PointerInput, AnErrorDuringADragEndsTheDrag)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create(1000, 800);
+    f.Open(f.WritePicture("p.png", UniformPicture(600, 300, Qt::gray)));
+    // Negative weights: the weighted curve's maximum is below the axis minimum.
+    for (QLineEdit* weight : {w.EditR, w.EditG, w.EditB})
+        weight->setText("-1");
+    QTest::keyClick(w.EditB, Qt::Key_Return);
+    ASSERT_EQ(f.errors->messages.size(), 1);
+    f.errors->messages.clear();
+
+    QTest::mousePress(w.Image322, Qt::LeftButton, {}, QPoint(50, 60));
+    EXPECT_EQ(f.errors->messages, QStringList({"Der Maximalwert einer Achse muss >= Minimum sein."}));
+    EXPECT_FALSE(w.Tracking());
+    const QStringList pressed = points(w);
+    for (int x = 60; x < 120; x += 10)
+        QTest::mouseMove(w.Image322, QPoint(x, 70));
+    EXPECT_EQ(f.errors->messages.size(), 1);
+    EXPECT_EQ(points(w), pressed);
+
+    // The next press starts a new drag.
+    QTest::mousePress(w.Image322, Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_NE(points(w), pressed);
+    EXPECT_EQ(f.errors->messages.size(), 2);
 }

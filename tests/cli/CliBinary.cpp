@@ -1,4 +1,5 @@
 #include "cli/support/CliFixtures.h"
+#include "common/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,37 @@ TEST(CliBinary, ExitCodes)
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
+}
+
+TEST(CliBinary, DevStdoutIsTheProcesssOwnOutput)
+{
+    test::Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(60, 30, QColor(30, 60, 90)));
+    const std::string csv = test::RunTool({picture}).out;
+
+    // Into the pipe of the caller.
+    ProcessResult result = RunBinary({"--output", "/dev/stdout", QString::fromStdString(picture)});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, csv);
+
+    // Into a file that the caller opened for appending: appended, not replaced or overwritten from the start.
+    const std::string log = scratch.WriteText("log.csv", "vorher\n");
+    QProcess process;
+    process.setStandardOutputFile(QString::fromStdString(log), QIODevice::Append);
+    process.start(QStringLiteral(FARBMESSER_CLI_PATH),
+                  {"--output", "/dev/stdout", QString::fromStdString(picture)});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(test::ReadText(log), "vorher\n" + csv);
+}
+
+TEST(CliBinary, VersionFromTheProject)
+{
+    const ProcessResult result = RunBinary({"--version"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, std::string("farbmesser-cli ") + FARBMESSER_PROJECT_VERSION + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_STREQ(kVersion, FARBMESSER_PROJECT_VERSION);
 }
 
 } // namespace

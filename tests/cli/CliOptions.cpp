@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <utility>
 
 namespace fm {
@@ -70,6 +74,17 @@ TEST(CliOptions, RefusesCommandLinesThatCannotRun)
         {"--dark", "a.png"},
         {"--dark", "", "a.png"},
         {"--dark", "d.png", "--dark", "e.png", "a.png"},
+        {"--jobs", "a.png"},
+        {"--jobs", "0", "a.png"},
+        {"--jobs", "-1", "a.png"},
+        {"--jobs", "2.5", "a.png"},
+        {"--jobs", "+2", "a.png"},
+        {"--jobs", " 2", "a.png"},
+        {"--jobs", "257", "a.png"},
+        {"--jobs", "99999999999", "a.png"},
+        {"--jobs=", "a.png"},
+        {"--jobs", "2", "--jobs", "2", "a.png"},
+        {"--version=1"},
     };
     for (const Args& args : cases) {
         std::string line;
@@ -109,6 +124,17 @@ TEST(CliOptions, PhotometryOptionsAreUnsetUntilGiven)
     EXPECT_EQ(all.pictures, (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+TEST(CliOptions, JobsAndVersion)
+{
+    EXPECT_FALSE(ParseCliOptions({"a.png"}).jobs);
+    EXPECT_EQ(ParseCliOptions({"--jobs", "1", "a.png"}).jobs, 1);
+    EXPECT_EQ(ParseCliOptions({"a.png", "b.png", "--output-dir", "d", "--jobs=16"}).jobs, 16);
+    EXPECT_EQ(ParseCliOptions({"--jobs", "256", "a.png"}).jobs, 256);
+    EXPECT_TRUE(ParseCliOptions({"--version"}).version);
+    EXPECT_TRUE(ParseCliOptions({"a.png", "--version"}).version);
+    EXPECT_FALSE(ParseCliOptions({"a.png"}).version);
+}
+
 TEST(CliOptions, NamesCsvFilesAfterTheBarePictureName)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -118,6 +144,30 @@ TEST(CliOptions, NamesCsvFilesAfterTheBarePictureName)
     };
     for (const auto& [picture, expected] : cases)
         EXPECT_EQ(CsvPathInDir("out", picture), expected) << picture;
+}
+
+// The options of a synopsis: every "--name" in it.
+std::set<std::string> optionsIn(const std::string& text)
+{
+    std::set<std::string> options;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
+    return options;
+}
+
+TEST(CliOptions, TheReadmeSynopsisNamesTheOptionsOfTheUsage)
+{
+    std::ifstream file(FARBMESSER_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(file.is_open());
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    const size_t start = text.find("```\nfarbmesser-cli ");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = text.find("```", start + 3);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(optionsIn(text.substr(start, end - start)), optionsIn(CliUsageText()));
 }
 
 } // namespace

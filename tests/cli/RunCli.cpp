@@ -243,15 +243,20 @@ TEST(RunCli, ReferenceErrorsStopEverything)
     const std::string bad = scratch.WriteText("bad.png", "x");
     const std::string dir = scratch.Path("out");
 
+    // A series without its reference cannot be relative: nothing is measured, and the message says so.
     test::CliResult result = RunTool({"--reference", bad, "--output-dir", dir, picture});
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("bad.png"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with("farbmesser-cli: Ohne Referenz wird kein Bild gemessen.\n"))
+        << result.err;
     EXPECT_FALSE(test::FileExists(dir + "/p.csv"));
 
+    // The limit's overflow is the field's error, not the reference picture's.
     result = RunTool({"--reference", picture, "--set", "EditLim=1e41", picture});
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, "farbmesser-cli: EditLim: Gleitkommaüberlauf\n"
+                          "farbmesser-cli: Ohne Referenz wird kein Bild gemessen.\n");
 }
 
 TEST(RunCli, OverlayIsThePictureWithTheMeasurementDrawnInWhite)

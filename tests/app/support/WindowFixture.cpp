@@ -23,16 +23,32 @@ QString ScriptedDialogs::Execute(QFileDialog& dialog)
 WindowFixture::WindowFixture() = default;
 WindowFixture::~WindowFixture() = default;
 
-fm::TFormMain& WindowFixture::Create(int viewWidth, int viewHeight)
+namespace {
+
+std::unique_ptr<fm::TFormMain> makeWindow(WindowFixture& f, std::shared_ptr<fm::FileDialogs> dialogs)
 {
     fm::FormMainServices services;
-    services.errorBox = errors;
-    services.dialogs = dialogs;
+    services.errorBox = f.errors;
+    services.dialogs = std::move(dialogs);
     // The automatic settings file lands beside this stand-in program file, in the test's folder.
-    services.programFilePath = ProgramFilePath();
-    services.configDirectory = dir.filePath("config");
-    window = std::make_unique<fm::TFormMain>(services);
+    services.programFilePath = f.ProgramFilePath();
+    services.configDirectory = f.dir.filePath("config");
+    return std::make_unique<fm::TFormMain>(services);
+}
+
+} // namespace
+
+fm::TFormMain& WindowFixture::Create(int viewWidth, int viewHeight)
+{
+    window = makeWindow(*this, dialogs);
     window->resize(viewWidth + 129, viewHeight + 250);
+    window->show();
+    return *window;
+}
+
+fm::TFormMain& WindowFixture::CreateWithModalDialogs()
+{
+    window = makeWindow(*this, std::make_shared<fm::ModalFileDialogs>());
     window->show();
     return *window;
 }

@@ -42,6 +42,8 @@ struct WindowFixture {
 
     // Makes the window with the view exactly viewWidth x viewHeight.
     fm::TFormMain& Create(int viewWidth = 692, int viewHeight = 414);
+    // The same with the real modal file dialogs instead of the scripted answers.
+    fm::TFormMain& CreateWithModalDialogs();
     fm::TFormMain& Window() { return *window; }
 
     QString ProgramFilePath() const;

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace fm {
+
+struct CliOptions;
+
+// Checks the output paths against each other and against the files read (pictures, reference picture,
+// configuration), by the file system: the same file under two names counts as the same. Throws CliUsageError
+// when an output would replace an input or two outputs would land in one file.
+void CheckOutputTargets(const CliOptions& options);
+
+} // namespace fm

@@ -1,0 +1,18 @@
+#include "measure/OverlayGeometry.h"
+
+namespace fm {
+
+std::vector<OverlaySegment> OverlaySegments(const TMeasureParams& params, int width, int height)
+{
+    std::vector<OverlaySegment> segments;
+    segments.push_back({{params.XS, params.YS}, {params.XE, params.YE}});
+    const auto corners = OutlineCorners(params);
+    for (size_t i = 0; i < corners.size(); ++i)
+        segments.push_back({corners[i], corners[(i + 1) % corners.size()]});
+    for (const float wavelength : kMarkWavelengths)
+        if (const auto tick = TickSegment(params, width, height, wavelength))
+            segments.push_back({tick->From, tick->To});
+    return segments;
+}
+
+} // namespace fm

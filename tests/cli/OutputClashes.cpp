@@ -1,0 +1,82 @@
+#include "cli/support/CliFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace fm {
+namespace {
+
+using test::RunTool;
+using test::Scratch;
+
+struct ClashCase {
+    const char* name;
+    std::vector<std::string> args; // "{p}" the picture, "{r}" the reference, "{c}" the configuration, "{d}"
+                                   // the scratch folder
+    const char* message;
+};
+
+TEST(OutputClashes, AnOutputThatWouldReplaceAnInputOrAnotherOutputIsAUsageError)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(60, 30, QColor(30, 60, 90)));
+    const std::string reference = scratch.SavePng("r.png", test::UniformImage(60, 30, QColor(90, 60, 30)));
+    const std::string config = scratch.WriteText("c.ini", "[FormMain]\nEditXS=1\n");
+    const std::string csvPicture = scratch.SavePng("bild.csv", test::UniformImage(60, 30, QColor(1, 2, 3)));
+    const std::string dir = scratch.Path("");
+    std::filesystem::create_symlink(picture, scratch.Path("link.png"));
+    const ClashCase cases[] = {
+        {"same output and overlay",
+         {"--output", "{d}/x.png", "--overlay", "{d}/./x.png", "{p}"},
+         "Zwei Ausgaben"},
+        {"both on standard output", {"--overlay", "-", "{p}"}, "Zwei Ausgaben gingen in die Standardausgabe"},
+        {"both on dash", {"--output", "-", "--overlay", "-", "{p}"}, "Zwei Ausgaben"},
+        {"csv over the picture", {"--output", "{p}", "{p}"}, "würde die Eingabedatei"},
+        {"overlay over the picture", {"--overlay", "{d}/link.png", "{p}"}, "würde die Eingabedatei"},
+        {"overlay over the reference", {"--reference", "{r}", "--overlay", "{r}", "{p}"}, "Eingabedatei"},
+        {"csv over the configuration", {"--config", "{c}", "--output", "{c}", "{p}"}, "Eingabedatei"},
+        {"folder's csv is the picture", {"--output-dir", "{d}", csvPicture}, "Eingabedatei"},
+    };
+    const auto expand = [&](std::string arg) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{p}", picture},
+                                         {"{r}", reference},
+                                         {"{c}", config},
+                                         {"{d}", dir}})
+            if (const size_t at = arg.find(key); at != std::string::npos)
+                arg.replace(at, key.size(), value);
+        return arg;
+    };
+    const std::string pictureBytes = test::ReadText(picture);
+    for (const ClashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args)
+            args.push_back(expand(arg));
+        const test::CliResult result = RunTool(args);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Aufruf: farbmesser-cli"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(test::ReadText(picture), pictureBytes);
+    EXPECT_EQ(test::ReadText(config), "[FormMain]\nEditXS=1\n");
+    EXPECT_FALSE(test::FileExists(scratch.Path("x.png")));
+    EXPECT_FALSE(test::FileExists(scratch.Path("-")));
+}
+
+TEST(OutputClashes, DistinctTargetsStillWork)
+{
+    Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(60, 30, QColor(30, 60, 90)));
+    const test::CliResult result =
+        RunTool({"--output", scratch.Path("p.csv"), "--overlay", scratch.Path("p-overlay.png"), picture});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(test::FileExists(scratch.Path("p.csv")));
+    EXPECT_TRUE(test::FileExists(scratch.Path("p-overlay.png")));
+}
+
+} // namespace
+} // namespace fm
