@@ -2,8 +2,6 @@
 
 #include "app/ChartMenu.h"
 #include "app/HelpTexts.h"
-#include "app/PhotometryMenu.h"
-#include "app/WindowExtras.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -26,8 +24,6 @@ MainWindow::MainWindow(FormMainServices services, QWidget* parent)
     setCentralWidget(m_form);
     createFileMenu();
     createHelpMenu();
-    // The menu "Messung" of the chart's context menu, also in the bar.
-    menuBar()->insertMenu(m_helpMenu->menuAction(), m_form->Extras().Photometry()->Menu());
     // The client area keeps the size it was designed for; the menu bar comes on top of it.
     move(client.topLeft());
     resize(client.width(), client.height() + menuBar()->sizeHint().height());
@@ -83,6 +79,11 @@ QMenu* MainWindow::AddMenu(const QString& title)
     auto* menu = new QMenu(title, menuBar());
     menuBar()->insertMenu(m_helpMenu->menuAction(), menu);
     return menu;
+}
+
+void MainWindow::AddMenu(QMenu* menu)
+{
+    menuBar()->insertMenu(m_helpMenu->menuAction(), menu);
 }
 
 void MainWindow::showText(const char* name, const QString& title, const QString& text)

@@ -1,6 +1,7 @@
 #include "support/ExtrasFixture.h"
 
 #include "app/ChartMenu.h"
+#include "app/MainWindow.h"
 #include "app/PhotometryMenu.h"
 #include "app/SpectrumChart.h"
 #include "app/WindowExtras.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -186,4 +188,22 @@ TEST(PhotometryMenu, OptionsAreStoredInTheirOwnSectionAndAMissingDarkPictureIsTo
     f.dialogs->answers << config;
     f.Window().ButtonLoadConfig->click();
     EXPECT_TRUE(f.Window().Session().LinearLight());
+}
+
+TEST(PhotometryMenu, TheFrameShowsTheSameMenuBeforeHelp)
+{
+    WindowFixture f;
+    fm::FormMainServices services;
+    services.errorBox = f.errors;
+    services.dialogs = f.dialogs;
+    services.programFilePath = f.ProgramFilePath();
+    services.configDirectory = f.dir.filePath("config");
+    fm::MainWindow frame(services);
+    QMenu* menu = photometryOf(frame.Form()).Menu();
+    frame.AddMenu(menu);
+    QStringList titles;
+    for (QAction* action : frame.menuBar()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, QStringList({"&Datei", "Messung", "&Hilfe"}));
+    EXPECT_EQ(frame.menuBar()->actions()[1], menu->menuAction());
 }
