@@ -30,6 +30,12 @@ QString OperatingHelpText()
         "nächsten Start wieder.</p>"
         "<p>Ein Rechtsklick auf das Diagramm (oder das Menü <b>Datei</b>) speichert die Kurven als CSV oder "
         "das Diagramm als PNG, SVG oder PDF.</p>"
+        "<p>Das Menü <b>Messung</b> (auch im Rechtsklick auf das Diagramm) misst Licht statt Farbwerte: "
+        "<b>Lineares Licht</b> rechnet jedes Pixel aus sRGB in Lichtstärke um, ein <b>Dunkelbild</b> (Licht "
+        "aus, gleich groß) wird von Bild und Referenz abgezogen, <b>Absorbanz anzeigen</b> zeigt im "
+        "Relativmodus -log10 der Transmission an einer eigenen Achse rechts, <b>Mehrere Bilder mitteln</b> "
+        "mittelt weitere Fotos derselben Szene mit dem geladenen. Die aktiven Optionen stehen oben rechts "
+        "im Diagramm.</p>"
         "<p>Serien von Bildern misst das Programm <tt>farbmesser-cli</tt>; siehe <tt>man "
         "farbmesser-cli</tt>.</p>");
 }
