@@ -1,4 +1,5 @@
-# The project's two commands: `make run` and `make test` (and `make bench`, `make sanitize`, `make fuzz`).
+# The project's two commands: `make run` and `make test` (and `make bench`, `make sanitize`, `make fuzz`,
+# `make deb`).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -6,7 +7,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench sanitize fuzz format format-check clean
+.PHONY: all deps configure build run test bench deb sanitize fuzz format format-check clean
 
 all: build
 
@@ -27,6 +28,10 @@ test: build
 
 bench: build
 	$(BUILD)/bench/farbmesser-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# The Debian package, $(BUILD)/farbmesser_<version>-<release>_amd64.deb (install: sudo apt install ./<file>).
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer; leaks fail a test, except the few
 # that Qt's libraries leave at exit (scripts/lsan-suppressions.txt).

@@ -57,6 +57,19 @@ void setResampleStep(CliOptions& options, const std::string& value)
     options.resampleStep = parseResampleStep(value);
 }
 
+void setJobs(CliOptions& options, const std::string& value)
+{
+    if (options.jobs)
+        throw CliUsageError("Option --jobs ist mehrfach angegeben.");
+    int jobs = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || jobs < 1 ||
+        jobs > kMaxJobs)
+        throw CliUsageError("--jobs erwartet eine Anzahl von 1 bis " + std::to_string(kMaxJobs) +
+                            ", nicht \"" + value + "\".");
+    options.jobs = jobs;
+}
+
 void checkConsistency(const CliOptions& options)
 {
     if (options.pictures.empty())
@@ -98,6 +111,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.help = true;
             return options;
         }
+        if (arg == "--version") {
+            options.version = true;
+            return options;
+        }
         if (arg == "--saturation") {
             options.saturation = true;
             continue;
@@ -114,7 +131,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         }
         const bool takesValue = name == "--config" || name == "--set" || name == "--reference" ||
                                 name == "--output" || name == "--output-dir" || name == "--overlay" ||
-                                name == "--resample";
+                                name == "--resample" || name == "--jobs";
         if (!takesValue)
             throw CliUsageError("Unbekannte Option " + name + ".");
         std::string value;
@@ -138,6 +155,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             setOnce(options.outputDir, name, value);
         else if (name == "--resample")
             setResampleStep(options, value);
+        else if (name == "--jobs")
+            setJobs(options, value);
         else
             setOnce(options.overlayFile, name, value);
     }
@@ -155,7 +174,8 @@ const char* CliUsageText()
 {
     return "Aufruf: farbmesser-cli [--config DATEI.ini] [--set SCHLÜSSEL=TEXT]... [--reference BILD]\n"
            "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png]\n"
-           "                      [--saturation] [--resample SCHRITT] BILD...\n";
+           "                      [--saturation] [--resample SCHRITT] [--jobs N] BILD...\n"
+           "       farbmesser-cli --help | --version\n";
 }
 
 std::string CliHelpText()
@@ -179,7 +199,10 @@ std::string CliHelpText()
            "                      (der letzte Punkt liegt nicht hinter dem Ende); jeder Wert wird\n"
            "                      zwischen den beiden benachbarten Messpunkten linear interpoliert, ein\n"
            "                      Punkt gilt als übersteuert, wenn einer dieser beiden es ist\n"
+           "  --jobs N            N Bilder einer Serie zugleich messen (Vorgabe: einmal je Prozessorkern);\n"
+           "                      Ausgaben, Meldungen und Rückgabewert wie nacheinander gemessen\n"
            "  --help              diese Hilfe\n"
+           "  --version           die Versionsnummer\n"
            "Bei mehreren Bildern mit --output-dir zeigt die Fehlerausgabe den Fortschritt, wenn sie ein\n"
            "Terminal ist.\n"
            "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben (ohne Referenz wird kein Bild\n"

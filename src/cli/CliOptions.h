@@ -10,9 +10,13 @@ namespace fm {
 // The output path that stands for standard output.
 inline const std::string StandardOutputName = "-";
 
+// Each job may hold a decoded picture; more than this is taken for a typing error.
+constexpr int kMaxJobs = 256;
+
 // One command line of farbmesser-cli, checked for consistency but not against the file system.
 struct CliOptions {
     bool help = false;
+    bool version = false;
     std::optional<std::string> configFile;
     std::vector<std::pair<std::string, std::string>> fieldSettings; // --set KEY=TEXT, in the order given
     std::optional<std::string> referencePicture;
@@ -21,6 +25,7 @@ struct CliOptions {
     std::optional<std::string> overlayFile;
     bool saturation = false;            // --saturation: a column that marks clipped samples
     std::optional<double> resampleStep; // --resample STEP: curves on an even wavelength grid
+    std::optional<int> jobs;            // --jobs N: pictures of a series measured at once; unset: one a core
     std::vector<std::string> pictures;
 };
 

@@ -4,10 +4,12 @@
 #include "cli/CliUsageError.h"
 #include "cli/ConfigFields.h"
 #include "cli/OutputClashes.h"
+#include "cli/ParallelSeries.h"
 #include "cli/PictureMeasurement.h"
 #include "cli/Progress.h"
 #include "cli/Resample.h"
 #include "common/UserError.h"
+#include "common/Version.h"
 #include "export/OutputFiles.h"
 #include "export/OutputTarget.h"
 #include "export/ProfileCsv.h"
@@ -121,18 +123,22 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     int status = 0;
     Progress progress(err, options.pictures.size(),
                       errIsTerminal && options.outputDir && options.pictures.size() > 1);
-    for (size_t i = 0; i < options.pictures.size(); ++i) {
-        const std::string& picture = options.pictures[i];
-        progress.Show(i, picture);
+    SeriesSteps steps;
+    steps.measure = [&](size_t i) {
+        measureAndWrite(options, options.pictures[i], texts, reference ? &*reference : nullptr, out);
+    };
+    steps.started = [&](size_t i) { progress.Show(i, options.pictures[i]); };
+    steps.failed = [&](size_t i, std::exception_ptr error) {
         try {
-            measureAndWrite(options, picture, texts, reference ? &*reference : nullptr, out);
+            std::rethrow_exception(error);
         } catch (const std::exception& e) {
             // One bad picture does not stop the batch.
             progress.Clear();
-            reportPictureError(err, picture, e.what());
+            reportPictureError(err, options.pictures[i], e.what());
             status = 1;
         }
-    }
+    };
+    RunSeries(options.pictures.size(), options.jobs ? *options.jobs : AvailableCores(), steps);
     progress.Clear();
     return status;
 }
@@ -145,6 +151,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         const CliOptions options = ParseCliOptions(args);
         if (options.help) {
             out << CliHelpText();
+            return 0;
+        }
+        if (options.version) {
+            out << "farbmesser-cli " << kVersion << '\n';
             return 0;
         }
         return run(options, out, err, errIsTerminal);

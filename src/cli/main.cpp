@@ -1,4 +1,5 @@
 #include "cli/RunCli.h"
+#include "common/GermanQtTexts.h"
 
 #include <QGuiApplication>
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     char* qtArgv[] = {programName, nullptr};
     qInstallMessageHandler(quietMessages);
     QGuiApplication app(qtArgc, qtArgv);
+    fm::InstallGermanQtTexts(app);
     // QGuiApplication adopts the user's locale; number conversions must not follow it.
     std::setlocale(LC_NUMERIC, "C");
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,19 +93,44 @@ bool OpenPictureFile(const QString& fileName, QFile& file)
 }
 
 // Qt refuses images above 256 MB by default; a 100-megapixel photo needs more. Our own size check comes
-// first, so the limit only guards handlers that cannot tell the size in advance.
+// first, so the limit only guards handlers that cannot tell the size in advance. The limit is one setting
+// for the whole process: pictures decoded at once on several threads share it, and the last one done puts
+// the previous value back.
 class AllocationLimit {
 public:
-    explicit AllocationLimit(int megabytes) : m_previous(QImageReader::allocationLimit())
+    explicit AllocationLimit(int megabytes)
     {
-        QImageReader::setAllocationLimit(megabytes);
+        const std::lock_guard lock(Mutex());
+        if (Holders()++ == 0) {
+            Previous() = QImageReader::allocationLimit();
+            QImageReader::setAllocationLimit(megabytes);
+        }
     }
-    ~AllocationLimit() { QImageReader::setAllocationLimit(m_previous); }
+    ~AllocationLimit()
+    {
+        const std::lock_guard lock(Mutex());
+        if (--Holders() == 0)
+            QImageReader::setAllocationLimit(Previous());
+    }
     AllocationLimit(const AllocationLimit&) = delete;
     AllocationLimit& operator=(const AllocationLimit&) = delete;
 
 private:
-    int m_previous;
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static int& Holders()
+    {
+        static int holders = 0;
+        return holders;
+    }
+    static int& Previous()
+    {
+        static int previous = 0;
+        return previous;
+    }
 };
 
 // out = premultiplied channel + (255 - alpha): the pixel drawn over white.

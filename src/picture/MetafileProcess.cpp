@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <sys/resource.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -164,6 +165,10 @@ QImage RenderMetafile(const QByteArray& data)
         if (!image.isNull())
             return image;
     }
+    // libwmf and libemf2svg promise nothing about threads: one drawing at a time when a series is measured
+    // on several.
+    static std::mutex inProcess;
+    const std::lock_guard lock(inProcess);
     return RenderMetafileInProcess(data);
 }
 

@@ -1,4 +1,5 @@
 #include "cli/support/CliFixtures.h"
+#include "common/Version.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,15 @@ TEST(CliBinary, DevStdoutIsTheProcesssOwnOutput)
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(test::ReadText(log), "vorher\n" + csv);
+}
+
+TEST(CliBinary, VersionFromTheProject)
+{
+    const ProcessResult result = RunBinary({"--version"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, std::string("farbmesser-cli ") + FARBMESSER_PROJECT_VERSION + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_STREQ(kVersion, FARBMESSER_PROJECT_VERSION);
 }
 
 } // namespace

@@ -67,6 +67,17 @@ TEST(CliOptions, RefusesCommandLinesThatCannotRun)
         {"--resample", "a.png"},
         {"--resample", "0", "a.png"},
         {"--resample", "1", "--resample", "2", "a.png"},
+        {"--jobs", "a.png"},
+        {"--jobs", "0", "a.png"},
+        {"--jobs", "-1", "a.png"},
+        {"--jobs", "2.5", "a.png"},
+        {"--jobs", "+2", "a.png"},
+        {"--jobs", " 2", "a.png"},
+        {"--jobs", "257", "a.png"},
+        {"--jobs", "99999999999", "a.png"},
+        {"--jobs=", "a.png"},
+        {"--jobs", "2", "--jobs", "2", "a.png"},
+        {"--version=1"},
     };
     for (const Args& args : cases) {
         std::string line;
@@ -87,6 +98,17 @@ TEST(CliOptions, SaturationAndResampleStep)
         EXPECT_EQ(ParseCliOptions({"--resample", text, "a.png"}).resampleStep, step) << text;
         EXPECT_EQ(ParseCliOptions({"--resample=" + text, "a.png"}).resampleStep, step) << text;
     }
+}
+
+TEST(CliOptions, JobsAndVersion)
+{
+    EXPECT_FALSE(ParseCliOptions({"a.png"}).jobs);
+    EXPECT_EQ(ParseCliOptions({"--jobs", "1", "a.png"}).jobs, 1);
+    EXPECT_EQ(ParseCliOptions({"a.png", "b.png", "--output-dir", "d", "--jobs=16"}).jobs, 16);
+    EXPECT_EQ(ParseCliOptions({"--jobs", "256", "a.png"}).jobs, 256);
+    EXPECT_TRUE(ParseCliOptions({"--version"}).version);
+    EXPECT_TRUE(ParseCliOptions({"a.png", "--version"}).version);
+    EXPECT_FALSE(ParseCliOptions({"a.png"}).version);
 }
 
 TEST(CliOptions, NamesCsvFilesAfterTheBarePictureName)

@@ -1,0 +1,50 @@
+#include "app/HelpTexts.h"
+
+#include "common/Version.h"
+
+#include <qcustomplot.h>
+
+#include <QtGlobal>
+
+namespace fm {
+
+QString OperatingHelpText()
+{
+    return QStringLiteral(
+        "<h3>Bedienung</h3>"
+        "<p><b>Datei laden</b> (auch Strg+O oder eine Datei auf das Fenster ziehen) öffnet ein Foto des "
+        "Spektrums: BMP, GIF, JPEG, PNG, TIFF und weitere, außerdem Windows-Metadateien (WMF, EMF).</p>"
+        "<p>Die <b>linke</b> Maustaste setzt auf dem Bild den Anfang der Messlinie, die <b>rechte</b> ihr "
+        "Ende; beim Loslassen wird das Diagramm neu berechnet. Die Messlinie, der Streifen, über dessen "
+        "Breite gemittelt wird, und Marken bei 405, 436, 546 und 692 nm werden ins Bild gezeichnet.</p>"
+        "<p>In den Feldern stehen Anfang und Ende der Linie in Bildpunkten, die Wellenlänge an beiden Enden, "
+        "die Breite des Streifens und die Faktoren, mit denen Rot, Grün und Blau in die gewichtete Summe "
+        "eingehen. <b>Enter</b> in einem Feld berechnet das Diagramm neu; Komma und Punkt gelten beide als "
+        "Dezimalzeichen.</p>"
+        "<p><b>Referenz festlegen</b> übernimmt die gewichtete Kurve als Referenz, mindestens <i>Limit in "
+        "%</i> ihres Höchstwerts; <b>relativ zur Referenz</b> zeigt die gewichtete Kurve dann in Prozent "
+        "davon.</p>"
+        "<p><b>Konfiguration speichern</b> und <b>Konfiguration laden</b> bewahren alle Feldwerte in einer "
+        "INI-Datei auf. Die Werte beim Schließen merkt sich Farbmesser.ini neben dem Programm (oder in "
+        "~/.config/Farbmesser/, wenn dort nicht geschrieben werden kann); das letzte Bild öffnet sich beim "
+        "nächsten Start wieder.</p>"
+        "<p>Ein Rechtsklick auf das Diagramm (oder das Menü <b>Datei</b>) speichert die Kurven als CSV oder "
+        "das Diagramm als PNG, SVG oder PDF.</p>"
+        "<p>Serien von Bildern misst das Programm <tt>farbmesser-cli</tt>; siehe <tt>man "
+        "farbmesser-cli</tt>.</p>");
+}
+
+QString AboutText()
+{
+    return QStringLiteral("<h3>Farbmesser %1</h3>"
+                          "<p>Liest ein Lichtspektrum aus einem Foto ab.</p>"
+                          "<p>Lizenz: GNU General Public License, Version 2 oder (nach Ihrer Wahl) jede "
+                          "spätere Version; das Fenster enthält QCustomPlot und steht als Ganzes unter "
+                          "Version 3. Das Programm wird ohne jede Gewährleistung weitergegeben.</p>"
+                          "<p>Verwendete Bibliotheken: Qt %2, QCustomPlot %3, libwmf und libemf2svg (für "
+                          "Windows-Metadateien).</p>")
+        .arg(QString::fromLatin1(kVersion), QString::fromLatin1(qVersion()),
+             QStringLiteral(QCUSTOMPLOT_VERSION_STR));
+}
+
+} // namespace fm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/TFormMain.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+
+namespace fm {
+
+// The frame around the window's client area: the menu bar above TFormMain, which keeps its controls, their
+// places and its size. The menus only add ways to the window's own commands.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(FormMainServices services = {}, QWidget* parent = nullptr);
+
+    TFormMain& Form() const { return *m_form; }
+
+    // A menu of a feature of its own, placed before "Hilfe".
+    QMenu* AddMenu(const QString& title);
+    QMenu* FileMenu() const { return m_fileMenu; }
+    QMenu* HelpMenu() const { return m_helpMenu; }
+
+    void ShowOperatingHelp();
+    void ShowAbout();
+
+protected:
+    // Closing the frame closes the client area, which saves the settings; a close it refuses keeps both open.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createFileMenu();
+    void createHelpMenu();
+    QAction* addAction(QMenu* menu, const char* name, const QString& text);
+    void showText(const char* name, const QString& title, const QString& text);
+
+    TFormMain* m_form;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+};
+
+} // namespace fm
