@@ -19,8 +19,8 @@ QString OperatingHelpText()
         "Breite gemittelt wird, und Marken bei 405, 436, 546 und 692 nm werden ins Bild gezeichnet.</p>"
         "<p>In den Feldern stehen Anfang und Ende der Linie in Bildpunkten, die Wellenlänge an beiden Enden, "
         "die Breite des Streifens und die Faktoren, mit denen Rot, Grün und Blau in die gewichtete Summe "
-        "eingehen. <b>Enter</b> in einem Feld berechnet das Diagramm neu; Komma und Punkt gelten beide als "
-        "Dezimalzeichen.</p>"
+        "eingehen. Die Linie im Bild folgt jedem Tastendruck, <b>Enter</b> in einem Feld berechnet das "
+        "Diagramm neu; Komma und Punkt gelten beide als Dezimalzeichen.</p>"
         "<p><b>Referenz festlegen</b> übernimmt die gewichtete Kurve als Referenz, mindestens <i>Limit in "
         "%</i> ihres Höchstwerts; <b>relativ zur Referenz</b> zeigt die gewichtete Kurve dann in Prozent "
         "davon.</p>"
@@ -29,7 +29,9 @@ QString OperatingHelpText()
         "~/.config/Farbmesser/, wenn dort nicht geschrieben werden kann); das letzte Bild öffnet sich beim "
         "nächsten Start wieder.</p>"
         "<p>Ein Rechtsklick auf das Diagramm (oder das Menü <b>Datei</b>) speichert die Kurven als CSV oder "
-        "das Diagramm als PNG, SVG oder PDF.</p>"
+        "das Diagramm als PNG, SVG oder PDF; <b>Achse an alle Kurven anpassen</b> richtet die Werteachse "
+        "nach "
+        "allen Kurven statt nur nach der gewichteten aus.</p>"
         "<p>Serien von Bildern misst das Programm <tt>farbmesser-cli</tt>; siehe <tt>man "
         "farbmesser-cli</tt>.</p>");
 }
