@@ -64,12 +64,19 @@ void showAbsorbanceAxis(QCPAxis* axis, const std::vector<std::optional<double>>&
 SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
 {
     setBackground(Qt::white);
-    // The legend in a row of its own above the curves, so that it never hides them.
-    axisRect()->insetLayout()->take(legend);
+    // The legend in a row of its own above the curves, so that it never hides them, as narrow as its entries
+    // and centred between two empty cells that take the rest of the row.
+    auto* legendRow = new QCPLayoutGrid;
     plotLayout()->insertRow(0);
-    plotLayout()->addElement(0, 0, legend);
+    plotLayout()->addElement(0, 0, legendRow);
     plotLayout()->setRowStretchFactor(0, 0.001);
+    axisRect()->insetLayout()->take(legend);
+    legendRow->addElement(0, 0, new QCPLayoutElement(this));
+    legendRow->addElement(0, 1, legend);
+    legendRow->addElement(0, 2, new QCPLayoutElement(this));
+    legendRow->setColumnStretchFactor(1, 0.001);
     legend->setFillOrder(QCPLegend::foColumnsFirst);
+    legend->setColumnSpacing(16);
     legend->setBorderPen(Qt::NoPen);
     legend->setMargins(QMargins(0, 2, 0, 0));
     legend->setVisible(true);

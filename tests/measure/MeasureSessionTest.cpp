@@ -21,23 +21,13 @@ using namespace fmtest;
 
 namespace {
 
-void expectSameSeries(const fm::Series& actual, const fm::Series& expected, const char* name)
-{
-    ASSERT_EQ(actual.Count(), expected.Count()) << name;
-    for (int i = 0; i < actual.Count(); ++i) {
-        ASSERT_EQ(actual.XValue(i), expected.XValue(i)) << name << " point " << i;
-        ASSERT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
-        ASSERT_EQ(std::signbit(actual.YValue(i)), std::signbit(expected.YValue(i))) << name << " point " << i;
-    }
-}
-
 void expectSameResult(const fm::MeasureResult& actual, const fm::MeasureResult& expected)
 {
     EXPECT_EQ(actual.relative, expected.relative);
-    expectSameSeries(actual.curves.R, expected.curves.R, "R");
-    expectSameSeries(actual.curves.G, expected.curves.G, "G");
-    expectSameSeries(actual.curves.B, expected.curves.B, "B");
-    expectSameSeries(actual.curves.All, expected.curves.All, "All");
+    ExpectSameSeries(actual.curves.R, expected.curves.R, "R");
+    ExpectSameSeries(actual.curves.G, expected.curves.G, "G");
+    ExpectSameSeries(actual.curves.B, expected.curves.B, "B");
+    ExpectSameSeries(actual.curves.All, expected.curves.All, "All");
     EXPECT_EQ(actual.saturation, expected.saturation);
 }
 
