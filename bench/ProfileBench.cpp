@@ -1,3 +1,4 @@
+#include "measure/LinearProfile.h"
 #include "measure/Profile.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +46,18 @@ static void BM_Profile(benchmark::State& state)
     runProfile(state, 1);
 }
 BENCHMARK(BM_Profile)->Arg(51)->Arg(201)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same profile in linear light: every pixel decoded through a table before it is interpolated.
+static void BM_ProfileLinear(benchmark::State& state)
+{
+    const ProfileSetup setup(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const fm::MeasureResult result = fm::ComputeLinearProfile(setup.bitmap, setup.params, 1);
+        benchmark::DoNotOptimize(result.curves.All.Points().data());
+    }
+    state.SetItemsProcessed(state.iterations() * setup.samples());
+}
+BENCHMARK(BM_ProfileLinear)->Arg(51)->Arg(201)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 static void BM_ProfileThreads(benchmark::State& state)
 {

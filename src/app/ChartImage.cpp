@@ -1,8 +1,8 @@
 #include "app/ChartImage.h"
 
 #include "app/SpectrumChart.h"
-#include "export/OutputTarget.h"
 #include "common/UserError.h"
+#include "export/OutputTarget.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -22,6 +22,19 @@ QString ModalFileDialogs::Execute(QFileDialog& dialog)
     return files.isEmpty() ? QString() : files.first();
 }
 
+QStringList FileDialogs::ExecuteMany(QFileDialog& dialog)
+{
+    const QString path = Execute(dialog);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
+QStringList ModalFileDialogs::ExecuteMany(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 void KeepFileDialogStateInMemory()
 {
     // A path below a device is no folder: reading finds nothing and writing fails without a trace.

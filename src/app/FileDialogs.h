@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 
@@ -12,12 +13,15 @@ public:
     virtual ~FileDialogs() = default;
     // The chosen path, or an empty text when the user cancels.
     virtual QString Execute(QFileDialog& dialog) = 0;
+    // The chosen paths of a dialog that takes several files; none when the user cancels.
+    virtual QStringList ExecuteMany(QFileDialog& dialog);
 };
 
 // The dialogs as the user sees them; after one returns, nothing of it stays on screen.
 class ModalFileDialogs : public FileDialogs {
 public:
     QString Execute(QFileDialog& dialog) override;
+    QStringList ExecuteMany(QFileDialog& dialog) override;
 };
 
 // Qt's file dialogs keep their history, last folder and view in QSettings("QtProject"), written when a dialog

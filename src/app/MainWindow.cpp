@@ -81,6 +81,11 @@ QMenu* MainWindow::AddMenu(const QString& title)
     return menu;
 }
 
+void MainWindow::AddMenu(QMenu* menu)
+{
+    menuBar()->insertMenu(m_helpMenu->menuAction(), menu);
+}
+
 void MainWindow::showText(const char* name, const QString& title, const QString& text)
 {
     // Not modal to the application: the user may keep the help open beside the window.

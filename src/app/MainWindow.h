@@ -20,6 +20,8 @@ public:
 
     // A menu of a feature of its own, placed before "Hilfe".
     QMenu* AddMenu(const QString& title);
+    // A menu that lives elsewhere too (e.g. in a context menu), placed before "Hilfe".
+    void AddMenu(QMenu* menu);
     QMenu* FileMenu() const { return m_fileMenu; }
     QMenu* HelpMenu() const { return m_helpMenu; }
 

@@ -2,6 +2,10 @@
 
 #include "app/SaturationBand.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace fm {
 
 namespace {
@@ -22,17 +26,57 @@ void setCurve(QCPCurve* curve, const Series& series)
     curve->setData(data);
 }
 
+// The absorbance at the weighted curve's wavelengths; a gap where there is none.
+void setAbsorbance(QCPCurve* curve, const Series& all, const std::vector<std::optional<double>>& absorbance)
+{
+    auto data = QSharedPointer<QCPCurveDataContainer>::create();
+    QVector<QCPCurveData> points;
+    const size_t count = std::min(absorbance.size(), all.Points().size());
+    points.reserve(static_cast<int>(count));
+    for (size_t i = 0; i < count; ++i)
+        points.append(QCPCurveData(static_cast<double>(i), all.Points()[i].x,
+                                   absorbance[i] ? *absorbance[i] : qQNaN()));
+    data->set(points, true);
+    curve->setData(data);
+}
+
+void showAbsorbanceAxis(QCPAxis* axis, const std::vector<std::optional<double>>& absorbance)
+{
+    if (absorbance.empty()) {
+        axis->setVisible(false);
+        return;
+    }
+    double low = 0;
+    double high = 0;
+    for (const auto& value : absorbance)
+        if (value && std::isfinite(*value)) {
+            low = std::min(low, *value);
+            high = std::max(high, *value);
+        }
+    axis->setVisible(true);
+    axis->setLabel(QStringLiteral("Absorbanz"));
+    const QCPRange range(low * 1.05, high * 1.05);
+    axis->setRange(QCPRange::validRange(range) && range.size() > 0 ? range : QCPRange(0, 1));
+}
+
 } // namespace
 
 SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
 {
     setBackground(Qt::white);
-    // The legend in a row of its own above the curves, so that it never hides them.
-    axisRect()->insetLayout()->take(legend);
+    // The legend in a row of its own above the curves, so that it never hides them, as narrow as its entries
+    // and centred between two empty cells that take the rest of the row.
+    auto* legendRow = new QCPLayoutGrid;
     plotLayout()->insertRow(0);
-    plotLayout()->addElement(0, 0, legend);
+    plotLayout()->addElement(0, 0, legendRow);
     plotLayout()->setRowStretchFactor(0, 0.001);
+    axisRect()->insetLayout()->take(legend);
+    legendRow->addElement(0, 0, new QCPLayoutElement(this));
+    legendRow->addElement(0, 1, legend);
+    legendRow->addElement(0, 2, new QCPLayoutElement(this));
+    legendRow->setColumnStretchFactor(1, 0.001);
     legend->setFillOrder(QCPLegend::foColumnsFirst);
+    legend->setColumnSpacing(16);
     legend->setBorderPen(Qt::NoPen);
     legend->setMargins(QMargins(0, 2, 0, 0));
     legend->setVisible(true);
@@ -49,6 +93,14 @@ SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
     m_seriesG = addSeries("SeriesG", "Grün", QColor(0, 206, 0), 1);
     m_seriesB = addSeries("SeriesB", "Blau", QColor(0, 0, 255), 1);
     m_seriesAll = addSeries("SeriesAll", "Gewichtet", QColor(0, 0, 0), 3);
+    m_seriesAbsorbance = new QCPCurve(xAxis, yAxis2);
+    m_seriesAbsorbance->setObjectName(QStringLiteral("SeriesAbsorbance"));
+    m_seriesAbsorbance->setName(QStringLiteral("Absorbanz"));
+    m_seriesAbsorbance->setPen(QPen(QColor(160, 0, 160), 2, Qt::DashLine));
+    m_seriesAbsorbance->setScatterStyle(QCPScatterStyle::ssNone);
+    m_seriesAbsorbance->setAntialiased(false);
+    // In the legend only while shown.
+    m_seriesAbsorbance->removeFromLegend();
     yAxis->setRange(0, 1);
     xAxis->setRange(0, 1);
 
@@ -83,6 +135,12 @@ void SpectrumChart::ShowResult(const MeasureResult& result)
     setCurve(m_seriesG, profile.G);
     setCurve(m_seriesB, profile.B);
     setCurve(m_seriesAll, profile.All);
+    setAbsorbance(m_seriesAbsorbance, profile.All, result.absorbance);
+    showAbsorbanceAxis(yAxis2, result.absorbance);
+    if (result.absorbance.empty())
+        m_seriesAbsorbance->removeFromLegend();
+    else
+        m_seriesAbsorbance->addToLegend();
     bool found = false;
     QCPRange keys;
     for (QCPCurve* curve : {m_seriesR, m_seriesG, m_seriesB, m_seriesAll}) {

@@ -19,9 +19,11 @@ public:
     QCPCurve* SeriesG() const { return m_seriesG; }
     QCPCurve* SeriesB() const { return m_seriesB; }
     QCPCurve* SeriesAll() const { return m_seriesAll; }
+    // The absorbance on its own axis at the right, shown only while the result carries one.
+    QCPCurve* SeriesAbsorbance() const { return m_seriesAbsorbance; }
 
-    // Replaces the four curves by the result's points, and marks the stretches whose samples reached 255
-    // with a light band behind the curves.
+    // Replaces the four curves (and the absorbance) by the result's points, and marks the stretches whose
+    // samples reached 255 with a light band behind the curves.
     void ShowResult(const MeasureResult& result);
     // Fixes the value axis at 0..maximum; a maximum of 0 shows an empty axis from 0.
     void SetLeftMaximum(double maximum);
@@ -51,6 +53,7 @@ private:
     QCPCurve* m_seriesG;
     QCPCurve* m_seriesB;
     QCPCurve* m_seriesAll;
+    QCPCurve* m_seriesAbsorbance;
     double m_leftMaximum = 0;
     SaturationBand* m_saturationBand;
     QCPItemText* m_notice;

@@ -5,6 +5,7 @@
 #include "app/ElidedLabel.h"
 #include "app/ErrorBox.h"
 #include "app/FileDialogs.h"
+#include "app/PhotometryMenu.h"
 #include "app/PictureReadout.h"
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
@@ -21,6 +22,8 @@
 #include "measure/ViewMapping.h"
 #include "picture/DecodePicture.h"
 #include "settings/FormRegistry.h"
+#include "settings/IniFile.h"
+#include "settings/IniPhotometry.h"
 #include "settings/TAutoIni.h"
 
 #include <QCheckBox>
@@ -299,9 +302,9 @@ void TFormMain::connectHandlers()
 
     // Chart menu and pointer readouts, in places the window's design leaves free.
     m_extras = new WindowExtras(
-        this, Chart1, Image322, m_session.Result(), m_services.dialogs,
+        this, Chart1, Image322, m_session, m_services.dialogs,
         [this](const std::function<void()>& handler) { RunHandler(handler); },
-        [this] { return Fields().MeasureTexts(); });
+        [this] { return Fields().MeasureTexts(); }, [this] { UpdateSpectrum(true); });
     connect(m_extras->Menu(), &ChartMenu::AxisFitChanged, this,
             [this] { RunHandler([this] { UpdateSpectrum(false); }); });
 }
@@ -395,6 +398,7 @@ void TFormMain::FormCreate()
     // Before the fields, whose restore may already recalculate.
     Chart1->SetFitAxisToAllCurves(LoadChartSettings(AutoIni1->LoadPath()).fitAxisToAllCurves);
     AutoIni1->Load();
+    loadPhotometry(AutoIni1->LoadPath());
     Image322->SetLinearResampling(false);
     showLabelFileName();
     const QFileInfo file(EditFileName->text());
@@ -407,6 +411,22 @@ void TFormMain::FormClose()
 {
     AutoIni1->Save();
     SaveChartSettings(AutoIni1->SavePath(), ChartSettings{Chart1->FitAxisToAllCurves()});
+    savePhotometry(AutoIni1->SavePath());
+}
+
+void TFormMain::loadPhotometry(const QString& path)
+{
+    const QString message =
+        m_extras->Photometry()->Apply(ReadPhotometrySettings(IniFile(path.toStdString())));
+    if (!message.isEmpty())
+        m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(message));
+}
+
+void TFormMain::savePhotometry(const QString& path)
+{
+    IniFile ini(path.toStdString());
+    WritePhotometrySettings(ini, m_extras->Photometry()->Settings());
+    ini.Flush();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)
@@ -446,6 +466,7 @@ void TFormMain::LoadPicture()
     Image1->SetPicture(picture);
     Image321->resize(picture.width(), picture.height());
     m_session.SetSource(std::move(decoded));
+    m_extras->Photometry()->PictureChanged();
     Image321->SetLinearResampling(true);
     UpdateSpectrum(true);
 }
@@ -567,7 +588,10 @@ void TFormMain::ButtonLoadConfigClick()
     const QString path = m_services.dialogs->Execute(*OpenDialogConfig);
     if (path.isEmpty())
         return;
-    withConfigFile(path, [this] { AutoIni1->Load(); });
+    withConfigFile(path, [this] {
+        AutoIni1->Load();
+        loadPhotometry(AutoIni1->LoadPath());
+    });
     UpdateSpectrum(true);
 }
 
@@ -576,7 +600,10 @@ void TFormMain::ButtonSaveConfigClick()
     const QString path = m_services.dialogs->Execute(*SaveDialogConfig);
     if (path.isEmpty())
         return;
-    withConfigFile(path, [this] { AutoIni1->Save(); });
+    withConfigFile(path, [this] {
+        AutoIni1->Save();
+        savePhotometry(AutoIni1->SavePath());
+    });
     UpdateSpectrum(true);
 }
 

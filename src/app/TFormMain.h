@@ -81,6 +81,8 @@ public:
 
     // The pictures, the reference and the result the window shows.
     const MeasureSession& Session() const { return m_session; }
+    // The chart menu, the menu "Messung" and the readouts.
+    WindowExtras& Extras() const { return *m_extras; }
     MeasureSession& Session() { return m_session; }
     bool Tracking() const { return m_tracking; }
     // The texts of the edit fields, the only copy of the field values.
@@ -127,6 +129,9 @@ private:
     void layoutComponents();
     void setCheckBoxRef(bool checked);
     void showLabelFileName();
+    // The photometry options from and into their own section of the settings or configuration file.
+    void loadPhotometry(const QString& path);
+    void savePhotometry(const QString& path);
     template <typename Operation> void withConfigFile(const QString& path, Operation&& operation);
     void reportError(std::exception_ptr error);
     void rethrowPendingError();

@@ -89,7 +89,6 @@ void TImage32View::updateShown()
 {
     if (configure())
         m_fullPending = true;
-    uint32_t* target = reinterpret_cast<uint32_t*>(m_shown.bits());
     if (m_fullPending) {
         if (m_shown.size() != size())
             m_shown = QImage(size(), QImage::Format_RGB32);
@@ -102,7 +101,8 @@ void TImage32View::updateShown()
         return;
     }
     if (!m_bitmap->Empty() && !m_shown.isNull())
-        m_scaler.RenderMarked(*m_bitmap, target, static_cast<size_t>(m_shown.bytesPerLine() / 4));
+        m_scaler.RenderMarked(*m_bitmap, reinterpret_cast<uint32_t*>(m_shown.bits()),
+                              static_cast<size_t>(m_shown.bytesPerLine() / 4));
 }
 
 void TImage32View::paintEvent(QPaintEvent* event)

@@ -2,17 +2,27 @@
 
 #include "app/ChartMenu.h"
 #include "app/ChartReadout.h"
+#include "app/PhotometryMenu.h"
 #include "app/PictureReadout.h"
+#include "app/SpectrumChart.h"
+#include "measure/MeasureSession.h"
+
+#include <QMenu>
 
 namespace fm {
 
-WindowExtras::WindowExtras(QObject* parent, SpectrumChart* chart, TImage32View* view,
-                           const MeasureResult& shown, std::shared_ptr<FileDialogs> dialogs,
-                           HandlerRunner run, std::function<MeasureFieldTexts()> fieldTexts)
+WindowExtras::WindowExtras(QObject* parent, SpectrumChart* chart, TImage32View* view, MeasureSession& session,
+                           std::shared_ptr<FileDialogs> dialogs, HandlerRunner run,
+                           std::function<MeasureFieldTexts()> fieldTexts, std::function<void()> recalculate)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("WindowExtras"));
-    m_menu = new ChartMenu(chart, shown, std::move(dialogs), std::move(run));
+    const MeasureResult& shown = session.Result();
+    m_menu = new ChartMenu(chart, shown, dialogs, run);
+    m_photometry =
+        new PhotometryMenu(chart, session, std::move(dialogs), std::move(run), std::move(recalculate));
+    m_menu->Menu()->addSeparator();
+    m_menu->Menu()->addMenu(m_photometry->Menu());
     m_chartReadout = new ChartReadout(chart, shown);
     m_pictureReadout = new PictureReadout(view, std::move(fieldTexts));
 }

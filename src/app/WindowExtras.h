@@ -14,27 +14,32 @@ namespace fm {
 class ChartMenu;
 class ChartReadout;
 class FileDialogs;
+class MeasureSession;
+class PhotometryMenu;
 class PictureReadout;
 class SpectrumChart;
 class TImage32View;
 
-// What the window offers beyond its controls: the chart's context menu and the pointer readouts over chart
-// and picture.
+// What the window offers beyond its controls: the chart's context menu with the menu "Messung" in it, and
+// the pointer readouts over chart and picture.
 class WindowExtras : public QObject {
     Q_OBJECT
 public:
     // `shown`: the result the chart shows; `run` runs a handler as the window does; `fieldTexts` reads the
-    // window's parameter fields.
-    WindowExtras(QObject* parent, SpectrumChart* chart, TImage32View* view, const MeasureResult& shown,
+    // window's parameter fields; `recalculate` measures again after a change of the photometry.
+    WindowExtras(QObject* parent, SpectrumChart* chart, TImage32View* view, MeasureSession& session,
                  std::shared_ptr<FileDialogs> dialogs, HandlerRunner run,
-                 std::function<MeasureFieldTexts()> fieldTexts);
+                 std::function<MeasureFieldTexts()> fieldTexts, std::function<void()> recalculate);
 
     ChartMenu* Menu() const { return m_menu; }
+    // The menu "Messung", for a menu bar as well.
+    PhotometryMenu* Photometry() const { return m_photometry; }
     ChartReadout* ChartPointer() const { return m_chartReadout; }
     PictureReadout* PicturePointer() const { return m_pictureReadout; }
 
 private:
     ChartMenu* m_menu;
+    PhotometryMenu* m_photometry;
     ChartReadout* m_chartReadout;
     PictureReadout* m_pictureReadout;
 };

@@ -1,7 +1,9 @@
 #include "app/InfoOptions.h"
 #include "app/MainWindow.h"
+#include "app/PhotometryMenu.h"
 #include "app/StartArguments.h"
 #include "app/TFormMain.h"
+#include "app/WindowExtras.h"
 #include "common/GermanQtTexts.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@ int main(int argc, char** argv)
     fm::InstallGermanQtTexts(app);
     fm::MainWindow frame;
     fm::TFormMain& window = frame.Form();
+    frame.AddMenu(window.Extras().Photometry()->Menu());
     // The resources live in the window's library and are registered by its constructor.
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/farbmesser.svg")));
     // A picture handed over by the desktop ("Öffnen mit") opens like a dropped file, after the remembered

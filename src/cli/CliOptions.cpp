@@ -76,6 +76,15 @@ void checkConsistency(const CliOptions& options)
         throw CliUsageError("Kein Bild angegeben.");
     if (options.outputFile && options.outputDir)
         throw CliUsageError("--output und --output-dir schließen einander aus.");
+    if (options.absorbance && !options.referencePicture)
+        throw CliUsageError("--absorbance geht nur mit --reference: die Absorbanz bezieht sich auf die "
+                            "Referenz.");
+    if (options.average) {
+        if (options.pictures.size() < 2)
+            throw CliUsageError("--average braucht mindestens zwei Bilder.");
+        // One curve set, one CSV, one overlay (on the first picture).
+        return;
+    }
     if (options.pictures.size() > 1 && !options.outputDir)
         throw CliUsageError("Mehrere Bilder brauchen --output-dir.");
     if (options.pictures.size() > 1 && options.overlayFile)
@@ -119,8 +128,21 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.saturation = true;
             continue;
         }
-        if (arg.starts_with("--saturation="))
-            throw CliUsageError("Option --saturation nimmt keinen Wert.");
+        if (arg == "--linear") {
+            options.linear = true;
+            continue;
+        }
+        if (arg == "--absorbance") {
+            options.absorbance = true;
+            continue;
+        }
+        if (arg == "--average") {
+            options.average = true;
+            continue;
+        }
+        for (const char* flag : {"--saturation", "--linear", "--absorbance", "--average"})
+            if (arg.starts_with(std::string(flag) + "="))
+                throw CliUsageError("Option " + std::string(flag) + " nimmt keinen Wert.");
 
         // Options with a value take it from the next argument or after "=".
         std::string name = arg;
@@ -131,7 +153,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         }
         const bool takesValue = name == "--config" || name == "--set" || name == "--reference" ||
                                 name == "--output" || name == "--output-dir" || name == "--overlay" ||
-                                name == "--resample" || name == "--jobs";
+                                name == "--resample" || name == "--jobs" || name == "--dark";
         if (!takesValue)
             throw CliUsageError("Unbekannte Option " + name + ".");
         std::string value;
@@ -155,6 +177,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             setOnce(options.outputDir, name, value);
         else if (name == "--resample")
             setResampleStep(options, value);
+        else if (name == "--dark")
+            setOnce(options.darkPicture, name, value);
         else if (name == "--jobs")
             setJobs(options, value);
         else
@@ -174,7 +198,8 @@ const char* CliUsageText()
 {
     return "Aufruf: farbmesser-cli [--config DATEI.ini] [--set SCHLÜSSEL=TEXT]... [--reference BILD]\n"
            "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png]\n"
-           "                      [--saturation] [--resample SCHRITT] [--jobs N] BILD...\n"
+           "                      [--saturation] [--resample SCHRITT] [--jobs N] [--linear]\n"
+           "                      [--dark BILD] [--absorbance] [--average] BILD...\n"
            "       farbmesser-cli --help | --version\n";
 }
 
@@ -201,8 +226,18 @@ std::string CliHelpText()
            "                      Punkt gilt als übersteuert, wenn einer dieser beiden es ist\n"
            "  --jobs N            N Bilder einer Serie zugleich messen (Vorgabe: einmal je Prozessorkern);\n"
            "                      Ausgaben, Meldungen und Rückgabewert wie nacheinander gemessen\n"
+           "  --linear            lineares Licht: jedes Pixel vor dem Mitteln aus sRGB in Lichtstärke\n"
+           "                      umrechnen (Kurven auf einer linearen Skala 0-255)\n"
+           "  --dark BILD         Dunkelbild (gleich groß wie die Bilder, Licht aus): seine Kurven entlang\n"
+           "                      derselben Linie werden von denen des Bildes und der Referenz abgezogen\n"
+           "  --absorbance        mit --reference: Spalte \"absorbance\" = -log10(relative / 100) nach\n"
+           "                      \"relative\", leer, wo relative nicht über 0 liegt\n"
+           "  --average           alle BILDer (mindestens zwei, gleich groß) zu einem Kurvensatz mitteln,\n"
+           "                      eine CSV-Ausgabe (bei --output-dir nach dem ersten Bild benannt)\n"
            "  --help              diese Hilfe\n"
            "  --version           die Versionsnummer\n"
+           "Ohne --linear, --dark und --absorbance gelten die Werte aus Abschnitt [Photometrie] der Datei\n"
+           "von --config (LinearesLicht=1, Dunkelbild=PFAD, Absorbanz=1; Absorbanz nur mit --reference).\n"
            "Bei mehreren Bildern mit --output-dir zeigt die Fehlerausgabe den Fortschritt, wenn sie ein\n"
            "Terminal ist.\n"
            "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben (ohne Referenz wird kein Bild\n"

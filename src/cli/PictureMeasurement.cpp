@@ -10,13 +10,18 @@ namespace fm {
 
 namespace {
 
-void loadPicture(const std::string& fileName, MeasureSession& session)
+Bitmap32 decode(const std::string& fileName, const char* what)
 {
     // Decoded straight into the bitmap where the decoder allows, so that a large picture is held once.
     Bitmap32 picture;
     if (!DecodePictureInto(QString::fromStdString(fileName), picture))
-        throw UserError("Datei " + fileName + " enthält kein lesbares Bild.");
-    session.SetSource(std::move(picture));
+        throw UserError(what + fileName + " enthält kein lesbares Bild.");
+    return picture;
+}
+
+void loadPicture(const std::string& fileName, MeasureSession& session)
+{
+    session.SetSource(decode(fileName, "Datei "));
 }
 
 } // namespace
@@ -24,12 +29,33 @@ void loadPicture(const std::string& fileName, MeasureSession& session)
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
                                   const Series* reference, bool saturation)
 {
+    MeasureOptions options;
+    options.saturation = saturation;
+    return MeasurePictures({fileName}, texts, reference, options);
+}
+
+Bitmap32 LoadDarkPicture(const std::string& fileName)
+{
+    return decode(fileName, "Dunkelbild ");
+}
+
+PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, const MeasureFieldTexts& texts,
+                                   const Series* reference, const MeasureOptions& options)
+{
     PictureMeasurement measured;
     MeasureSession& session = measured.session;
-    session.SetSaturationMarks(saturation);
+    session.SetSaturationMarks(options.saturation);
+    session.SetLinearLight(options.linearLight);
+    if (options.dark)
+        session.SetDarkPicture(*options.dark);
+    session.SetAbsorbance(options.absorbance);
     if (reference)
         session.SetReference(*reference);
-    loadPicture(fileName, session);
+    loadPicture(fileNames.front(), session);
+    std::vector<Bitmap32> averaged;
+    for (size_t i = 1; i < fileNames.size(); ++i)
+        averaged.push_back(decode(fileNames[i], "Datei "));
+    session.SetAveragedPictures(std::move(averaged));
     session.CleanCopy();
     measured.params = ReadMeasureParams(texts);
     session.Recalculate(measured.params, reference != nullptr);
@@ -37,9 +63,12 @@ PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFiel
 }
 
 Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
-                                   float limitFraction)
+                                   float limitFraction, const MeasureOptions& options)
 {
-    PictureMeasurement measured = MeasurePicture(fileName, texts, nullptr);
+    MeasureOptions absolute;
+    absolute.linearLight = options.linearLight;
+    absolute.dark = options.dark;
+    PictureMeasurement measured = MeasurePictures({fileName}, texts, nullptr, absolute);
     measured.session.CaptureReference(limitFraction);
     return measured.session.Reference();
 }

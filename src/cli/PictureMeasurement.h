@@ -5,7 +5,9 @@
 #include "measure/Series.h"
 #include "measure/TMeasureParams.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace fm {
 
@@ -17,13 +19,29 @@ struct PictureMeasurement {
     TMeasureParams params;
 };
 
+// How pictures are measured beyond the fields; everything off: as the plain window measures.
+struct MeasureOptions {
+    bool saturation = false;
+    bool linearLight = false;
+    std::optional<Bitmap32> dark;
+    bool absorbance = false; // in relative mode only
+};
+
 // Throws UserError when the file gives no picture, the fields overflow or the profile cannot be taken.
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
                                   const Series* reference, bool saturation = false);
+// Several photos of one scene averaged into one result (one file: that picture alone); the first is the
+// session's source. Throws UserError also for pictures or a dark picture of another size.
+PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, const MeasureFieldTexts& texts,
+                                   const Series* reference, const MeasureOptions& options);
 
-// The reference captured from the picture's absolute weighted curve, with the floor at `limitFraction` of its
-// peak (LimitFraction of EditLim, read before the picture as the reference button reads it).
+// The reference captured from the picture's absolute weighted curve (in linear light and less the dark
+// picture when the options say so), with the floor at `limitFraction` of its peak (LimitFraction of EditLim,
+// read before the picture as the reference button reads it).
 Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
-                                   float limitFraction);
+                                   float limitFraction, const MeasureOptions& options = {});
+
+// A dark picture from its file; throws UserError when it gives none.
+Bitmap32 LoadDarkPicture(const std::string& fileName);
 
 } // namespace fm

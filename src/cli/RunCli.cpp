@@ -14,7 +14,10 @@
 #include "export/OutputTarget.h"
 #include "export/ProfileCsv.h"
 #include "measure/Overlay.h"
+#include "measure/Photometry.h"
 #include "measure/ReferenceCapture.h"
+#include "settings/IniFile.h"
+#include "settings/IniPhotometry.h"
 
 #include <filesystem>
 #include <fstream>
@@ -59,10 +62,30 @@ void writeOutput(const std::string& path, std::string_view bytes, std::ostream& 
         throw UserError("In die Standardausgabe kann nicht geschrieben werden");
 }
 
-void measureAndWrite(const CliOptions& options, const std::string& picture, const MeasureFieldTexts& texts,
-                     const Series* reference, std::ostream& out)
+// The photometry options: the command line's, else the configuration file's section. The configuration's
+// absorbance counts only with a reference, which only the command line gives.
+PhotometrySettings photometrySettings(const CliOptions& options)
 {
-    PictureMeasurement measured = MeasurePicture(picture, texts, reference, options.saturation);
+    PhotometrySettings settings;
+    if (options.configFile)
+        settings = ReadPhotometrySettings(IniFile(*options.configFile));
+    if (options.linear)
+        settings.linearLight = *options.linear;
+    if (options.darkPicture)
+        settings.darkPicture = *options.darkPicture;
+    if (options.absorbance)
+        settings.absorbance = *options.absorbance;
+    if (!options.referencePicture)
+        settings.absorbance = false;
+    return settings;
+}
+
+void measureAndWrite(const CliOptions& options, const std::vector<std::string>& pictures,
+                     const MeasureFieldTexts& texts, const Series* reference, const MeasureOptions& measure,
+                     std::ostream& out)
+{
+    const std::string& picture = pictures.front();
+    PictureMeasurement measured = MeasurePictures(pictures, texts, reference, measure);
     MeasureSession& session = measured.session;
     const MeasureResult* result = &session.Result();
     MeasureResult resampled;
@@ -71,6 +94,8 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
         resampled.curves = std::move(grid.profile);
         resampled.saturation = std::move(grid.saturation);
         resampled.relative = result->relative;
+        if (!result->absorbance.empty())
+            resampled.absorbance = Absorbance(resampled.curves.All);
         result = &resampled;
     }
     const std::string csv = ProfileCsv(*result, options.saturation);
@@ -86,7 +111,8 @@ void measureAndWrite(const CliOptions& options, const std::string& picture, cons
 
 // A series without its reference cannot be relative: when the reference fails, nothing is measured.
 std::optional<Series> captureReference(const CliOptions& options, const FieldTexts& fields,
-                                       const MeasureFieldTexts& texts, std::ostream& err)
+                                       const MeasureFieldTexts& texts, const MeasureOptions& measure,
+                                       std::ostream& err)
 {
     const char* const nothingMeasured = "farbmesser-cli: Ohne Referenz wird kein Bild gemessen.\n";
     float fraction = 0;
@@ -97,7 +123,7 @@ std::optional<Series> captureReference(const CliOptions& options, const FieldTex
         return std::nullopt;
     }
     try {
-        return CaptureReferenceFromPicture(*options.referencePicture, texts, fraction);
+        return CaptureReferenceFromPicture(*options.referencePicture, texts, fraction, measure);
     } catch (const std::exception& e) {
         reportPictureError(err, *options.referencePicture, e.what());
         err << nothingMeasured;
@@ -110,22 +136,47 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     CheckOutputTargets(options);
     const FieldTexts fields = loadFieldTexts(options);
     const MeasureFieldTexts texts = fields.MeasureTexts();
+    const PhotometrySettings photometry = photometrySettings(options);
+    MeasureOptions measure;
+    measure.saturation = options.saturation;
+    measure.linearLight = photometry.linearLight;
+    measure.absorbance = photometry.absorbance;
+    if (!photometry.darkPicture.empty()) {
+        try {
+            measure.dark = LoadDarkPicture(photometry.darkPicture);
+        } catch (const std::exception& e) {
+            reportPictureError(err, photometry.darkPicture, e.what());
+            return 1;
+        }
+    }
 
     std::optional<Series> reference;
     if (options.referencePicture) {
-        reference = captureReference(options, fields, texts, err);
+        reference = captureReference(options, fields, texts, measure, err);
         if (!reference)
             return 1;
     }
     if (options.outputDir)
         EnsureDirectory(*options.outputDir);
 
+    if (options.average) {
+        try {
+            measureAndWrite(options, options.pictures, texts, reference ? &*reference : nullptr, measure,
+                            out);
+        } catch (const std::exception& e) {
+            err << "farbmesser-cli: " << e.what() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+
     int status = 0;
     Progress progress(err, options.pictures.size(),
                       errIsTerminal && options.outputDir && options.pictures.size() > 1);
     SeriesSteps steps;
     steps.measure = [&](size_t i) {
-        measureAndWrite(options, options.pictures[i], texts, reference ? &*reference : nullptr, out);
+        measureAndWrite(options, {options.pictures[i]}, texts, reference ? &*reference : nullptr, measure,
+                        out);
     };
     steps.started = [&](size_t i) { progress.Show(i, options.pictures[i]); };
     steps.failed = [&](size_t i, std::exception_ptr error) {

@@ -22,10 +22,19 @@ std::string ProfileCsv(const MeasureResult& result, bool saturationColumn)
     };
     std::string csv;
     if (result.relative) {
-        csv = saturation ? "wavelength,relative,saturated\n" : "wavelength,relative\n";
+        const bool absorbance = !result.absorbance.empty();
+        csv = "wavelength,relative";
+        csv += absorbance ? ",absorbance" : "";
+        csv += saturation ? ",saturated\n" : "\n";
         for (size_t i = 0; i < profile.All.Points().size(); ++i) {
             const SeriesPoint& point = profile.All.Points()[i];
             csv += FormatCsvNumber(point.x) + ',' + FormatCsvNumber(point.y);
+            // An empty field where no light came through: no number would be true.
+            if (absorbance) {
+                csv += ',';
+                if (i < result.absorbance.size() && result.absorbance[i])
+                    csv += FormatCsvNumber(*result.absorbance[i]);
+            }
             csv += saturation ? saturated(i) : "\n";
         }
         return csv;

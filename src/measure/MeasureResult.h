@@ -3,6 +3,7 @@
 #include "measure/Series.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace fm {
@@ -24,6 +25,9 @@ struct MeasureResult {
     bool relative = false;
     // One entry per position when they were asked for, empty otherwise.
     SaturationMarks saturation;
+    // Relative results when absorbance was asked for: -log10(relative / 100) per point of All, none where
+    // no light came through. Empty otherwise.
+    std::vector<std::optional<double>> absorbance;
 
     bool Empty() const { return curves.All.Count() == 0; }
 };

@@ -1,6 +1,7 @@
 #include "measure/MeasureSession.h"
 
 #include "measure/Overlay.h"
+#include "measure/Photometry.h"
 #include "measure/Profile.h"
 #include "measure/ReferenceCapture.h"
 
@@ -58,12 +59,31 @@ const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, b
     ProfileRequest request;
     request.reference = relative ? &m_reference : nullptr;
     request.saturation = m_saturationMarks;
-    m_result = ComputeProfile(m_display, params, request);
+    if (PhotometricProfile()) {
+        std::vector<const Bitmap32*> photos = {&m_display};
+        for (const Bitmap32& picture : m_averaged)
+            photos.push_back(&picture);
+        PhotometryOptions options;
+        options.linear = m_linearLight;
+        options.dark = m_dark ? &*m_dark : nullptr;
+        m_result = ComputePhotometricProfile(photos, options, params, request);
+    } else {
+        m_result = ComputeProfile(m_display, params, request);
+    }
+    if (m_absorbance && m_result.relative)
+        m_result.absorbance = fm::Absorbance(m_result.curves.All);
     return m_result;
 }
 
 double MeasureSession::AxisMaximum() const
 {
+    if (m_dark && PhotometricProfile()) {
+        // Points below 0 leave the axis as an all-black photo leaves it.
+        Series positive;
+        for (const SeriesPoint& point : m_result.curves.All.Points())
+            positive.AddXY(point.x, std::max(point.y, 0.0));
+        return fm::AxisMaximum(positive);
+    }
     return fm::AxisMaximum(m_result.curves.All);
 }
 

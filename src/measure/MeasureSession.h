@@ -7,6 +7,7 @@
 #include "measure/TMeasureParams.h"
 
 #include <optional>
+#include <vector>
 
 namespace fm {
 
@@ -44,12 +45,35 @@ public:
     // Whether profiles mark the positions whose samples reached 255.
     void SetSaturationMarks(bool marks) { m_saturationMarks = marks; }
 
+    // Photometry, each part off until switched on; all off, the profile is the plain one bit for bit.
+    // Linear light: pixels decoded from sRGB before sampling.
+    void SetLinearLight(bool on) { m_linearLight = on; }
+    bool LinearLight() const { return m_linearLight; }
+    // A picture taken with the light off, subtracted along the line; it must have the picture's size.
+    void SetDarkPicture(Bitmap32 dark) { m_dark = std::move(dark); }
+    void ClearDarkPicture() { m_dark.reset(); }
+    const std::optional<Bitmap32>& DarkPicture() const { return m_dark; }
+    // Relative results also carry their absorbance.
+    void SetAbsorbance(bool on) { m_absorbance = on; }
+    bool Absorbance() const { return m_absorbance; }
+    // Further photos of the picture's scene, of its size, averaged with it as curves; none: the picture
+    // alone.
+    void SetAveragedPictures(std::vector<Bitmap32> pictures) { m_averaged = std::move(pictures); }
+    const std::vector<Bitmap32>& AveragedPictures() const { return m_averaged; }
+    // Whether the profile goes beyond the plain one (linear light, dark picture or averaging). Not before a
+    // picture is loaded: the empty display has nothing to decode, subtract from or average with.
+    bool PhotometricProfile() const
+    {
+        return m_source.Width() > 0 && (m_linearLight || m_dark || !m_averaged.empty());
+    }
+
     // The display as a clean copy of the picture: only the pixels the overlays changed since the last clean
     // copy go back, unless the picture or the size changed since.
     Damage CleanCopy();
     // The profile along the line, in relative mode against the reference; replaces the result.
     const MeasureResult& Recalculate(const TMeasureParams& params, bool relative);
-    // The value-axis maximum for the result's weighted curve.
+    // The value-axis maximum for the result's weighted curve. With a dark picture subtracted a curve may lie
+    // below 0 everywhere (a photo darker than its dark picture); the axis then starts empty at 0.
     double AxisMaximum() const;
     // Measurement line, strip outline and wavelength ticks into the display.
     Damage DrawOverlay(const TMeasureParams& params);
@@ -76,6 +100,10 @@ private:
     bool m_saturationMarks = false;
     MeasureResult m_result;
     Series m_reference;
+    bool m_linearLight = false;
+    bool m_absorbance = false;
+    std::optional<Bitmap32> m_dark;
+    std::vector<Bitmap32> m_averaged;
 };
 
 } // namespace fm

@@ -1,15 +1,12 @@
 #include "measure/Profile.h"
 
 #include "common/UserError.h"
+#include "measure/ProfileThreads.h"
+#include "measure/Sampler.h"
 
 #include <algorithm>
-#include <atomic>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,120 +17,6 @@
 namespace fm {
 
 namespace {
-
-// 255 * (i / 255)^1.6 rounded half to even; no entry lies within 0.0008 of a tie.
-// clang-format off
-constexpr std::array<uint8_t, 256> kInterpolationWeights = {
-      0,   0,   0,   0,   0,   0,   1,   1,   1,   1,   1,   2,   2,   2,   2,   3,
-      3,   3,   4,   4,   4,   5,   5,   5,   6,   6,   7,   7,   7,   8,   8,   9,
-      9,  10,  10,  11,  11,  12,  12,  13,  13,  14,  14,  15,  15,  16,  16,  17,
-     18,  18,  19,  19,  20,  21,  21,  22,  23,  23,  24,  25,  25,  26,  27,  27,
-     28,  29,  29,  30,  31,  31,  32,  33,  34,  34,  35,  36,  37,  38,  38,  39,
-     40,  41,  42,  42,  43,  44,  45,  46,  46,  47,  48,  49,  50,  51,  52,  53,
-     53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  64,  65,  66,  67,
-     68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  83,  84,
-     85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  97,  98,  99, 100, 101,
-    102, 103, 104, 106, 107, 108, 109, 110, 111, 113, 114, 115, 116, 117, 119, 120,
-    121, 122, 123, 125, 126, 127, 128, 130, 131, 132, 133, 135, 136, 137, 138, 140,
-    141, 142, 143, 145, 146, 147, 149, 150, 151, 153, 154, 155, 157, 158, 159, 161,
-    162, 163, 165, 166, 167, 169, 170, 171, 173, 174, 176, 177, 178, 180, 181, 183,
-    184, 185, 187, 188, 190, 191, 193, 194, 196, 197, 198, 200, 201, 203, 204, 206,
-    207, 209, 210, 212, 213, 215, 216, 218, 219, 221, 222, 224, 225, 227, 228, 230,
-    231, 233, 235, 236, 238, 239, 241, 242, 244, 245, 247, 249, 250, 252, 253, 255,
-};
-// clang-format on
-
-constexpr uint64_t kLaneMask = 0x00FF00FF00FF00FFull;
-
-// The four bytes of a colour, each in the low half of its own 16-bit lane.
-inline uint64_t spreadBytes(uint32_t color)
-{
-    uint64_t v = color;
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
-    return (v | (v << 8)) & kLaneMask;
-}
-
-inline uint32_t packBytes(uint64_t v)
-{
-    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
-    return static_cast<uint32_t>(v | (v >> 16));
-}
-
-// Per byte: (a * w + b * (256 - w)) / 256, remainder dropped. A lane cannot carry into the next one,
-// since 255 * w + 255 * (256 - w) < 2^16.
-inline uint64_t mix(uint64_t a, uint64_t b, uint32_t w)
-{
-    return ((a * w + b * (256 - w)) >> 8) & kLaneMask;
-}
-
-// A position in 1/256 pixel, rounded half to even; false when it does not fit a 32-bit integer (or is NaN).
-inline bool toSubpixel(float coordinate, int64_t& subpixel)
-{
-    const float scaled = coordinate * 256.0f; // exact, or infinite
-    if (!(scaled >= -2147483648.0f && scaled < 2147483648.0f))
-        return false;
-    subpixel = std::lrint(scaled);
-    return true;
-}
-
-class Sampler {
-public:
-    explicit Sampler(const Bitmap32& bitmap)
-        : m_bits(bitmap.Bits()), m_width(bitmap.Width()), m_height(bitmap.Height()),
-          m_right((static_cast<int64_t>(bitmap.Width()) - 1) * 256),
-          m_bottom((static_cast<int64_t>(bitmap.Height()) - 1) * 256)
-    {
-    }
-
-    uint32_t at(float x, float y) const { return packBytes(lanesAt(x, y)); }
-
-    // The sampled colour with each byte in its own 16-bit lane.
-    uint64_t lanesAt(float x, float y) const
-    {
-        int64_t fx = 0;
-        int64_t fy = 0;
-        if (!toSubpixel(x, fx) || !toSubpixel(y, fy) || fx < 0 || fy < 0)
-            return 0;
-        if (interpolates(fx, fy)) {
-            const uint32_t wx = kInterpolationWeights[255 - (fx & 255)];
-            const uint32_t wy = kInterpolationWeights[255 - (fy & 255)];
-            const uint32_t* top = pixelAddress(fx >> 8, fy >> 8);
-            const uint32_t* bottom = top + m_width;
-            const uint64_t upper = mix(spreadBytes(top[0]), spreadBytes(top[1]), wx);
-            const uint64_t lower = mix(spreadBytes(bottom[0]), spreadBytes(bottom[1]), wx);
-            return mix(upper, lower, wy);
-        }
-        return spreadBytes(edgeAt(fx, fy));
-    }
-
-    // For a position in 1/256 pixel, not negative: whether it lies before the last column and row, where the
-    // four pixels around it are interpolated.
-    bool interpolates(int64_t fx, int64_t fy) const { return fx < m_right && fy < m_bottom; }
-
-    // The colour at any other position, not negative: the last column and row yield their pixels only exactly
-    // on their centre lines.
-    uint32_t edgeAt(int64_t fx, int64_t fy) const
-    {
-        if (fx == m_right && fy <= m_bottom)
-            return *pixelAddress(m_width - 1, fy >> 8);
-        if (fx <= m_right && fy == m_bottom)
-            return *pixelAddress(fx >> 8, m_height - 1);
-        return 0;
-    }
-
-    const uint32_t* pixelAddress(int64_t column, int64_t row) const
-    {
-        return m_bits + static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(column);
-    }
-    size_t stride() const { return static_cast<size_t>(m_width); }
-
-private:
-    const uint32_t* m_bits;
-    int64_t m_width;
-    int64_t m_height;
-    int64_t m_right;
-    int64_t m_bottom;
-};
 
 struct ChannelSums {
     float r = 0, g = 0, b = 0;
@@ -146,42 +29,6 @@ inline uint8_t saturatedChannels(uint32_t color)
     return static_cast<uint8_t>((((color >> 16) & 0xFF) == 0xFF ? SaturatedRed : 0) |
                                 (((color >> 8) & 0xFF) == 0xFF ? SaturatedGreen : 0) |
                                 ((color & 0xFF) == 0xFF ? SaturatedBlue : 0));
-}
-
-// For a finite float v: |v| < 2^(topExponent(v) + 1); lowBitExponent(v) is the weight of its last mantissa
-// bit.
-int biasedExponent(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return static_cast<int>((bits >> 23) & 0xFF);
-}
-
-int topExponent(float value)
-{
-    const int biased = biasedExponent(value);
-    return biased == 0 ? -127 : biased - 127;
-}
-
-int lowBitExponent(float value)
-{
-    const int biased = biasedExponent(value);
-    return biased == 0 ? -149 : biased - 150;
-}
-
-// Whether base + k * step is exactly a double for every |k| <= h. All of them are multiples of 2^e, e the
-// lower of the two last mantissa bits; when |base| and h * |step| both stay below 2^(e + 52), none reaches
-// 2^(e + 53). Then double arithmetic, even stepping k by k, yields the exact value, as extended precision
-// does, and both round alike to float.
-bool exactInDouble(float base, float step, int64_t h)
-{
-    if (!std::isfinite(base) || !std::isfinite(step))
-        return false;
-    if (step == 0 || h == 0)
-        return true;
-    const int e = base == 0 ? lowBitExponent(step) : std::min(lowBitExponent(base), lowBitExponent(step));
-    const int bitsOfH = std::bit_width(static_cast<uint64_t>(h));
-    return (base == 0 || topExponent(base) + 1 <= e + 52) && topExponent(step) + 1 + bitsOfH <= e + 52;
 }
 
 // Below this many samples across, integer sums of bytes stay below 2^24, where the float sums are exact.
@@ -266,8 +113,8 @@ private:
     // Whether the samples across this position can be found in double arithmetic and summed in integers.
     bool fastPossible(float stepX, float stepY) const
     {
-        return 2 * m_h + 1 <= kExactSumSamples && exactInDouble(stepX, m_params.NormalX, m_h) &&
-               exactInDouble(stepY, m_params.NormalY, m_h);
+        return 2 * m_h + 1 <= kExactSumSamples && ExactInDouble(stepX, m_params.NormalX, m_h) &&
+               ExactInDouble(stepY, m_params.NormalY, m_h);
     }
 
 #if defined(__SSE2__)
@@ -327,10 +174,10 @@ private:
         const int64_t fy = static_cast<int32_t>(both >> 32);
         if ((fx | fy) < 0)
             return zero;
-        if (m_sampler.interpolates(fx, fy)) {
+        if (m_sampler.Interpolates(fx, fy)) {
             const auto& weights = m_weights->lanes;
-            const size_t stride = m_sampler.stride();
-            const uint32_t* top = m_sampler.pixelAddress(fx >> 8, fy >> 8);
+            const size_t stride = m_sampler.Stride();
+            const uint32_t* top = m_sampler.PixelAddress(fx >> 8, fy >> 8);
             const __m128i pixels =
                 _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)));
@@ -344,7 +191,7 @@ private:
             const __m128i color = _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
             return _mm_unpacklo_epi16(color, zero);
         }
-        const uint32_t color = m_sampler.edgeAt(fx, fy);
+        const uint32_t color = m_sampler.EdgeAt(fx, fy);
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero), zero);
     }
 #endif
@@ -356,7 +203,7 @@ private:
             const long double offset = static_cast<long double>(k);
             const float x = static_cast<float>(stepX + offset * m_params.NormalX);
             const float y = static_cast<float>(stepY + offset * m_params.NormalY);
-            const uint32_t color = m_sampler.at(x, y);
+            const uint32_t color = m_sampler.At(x, y);
             // Float sums: exact while below 2^24, rounded after each addition beyond.
             sums.r += static_cast<float>((color >> 16) & 0xFF);
             sums.g += static_cast<float>((color >> 8) & 0xFF);
@@ -376,35 +223,16 @@ private:
 #endif
 };
 
-// Positions go out in small batches to whichever thread is free, so that a thread that the system holds back
-// does not hold up the other. Each position is computed alone and stored at its index: the split changes no
-// bit of the result.
 void computeSums(const ProfileKernel& kernel, int64_t count, int threads, std::vector<ChannelSums>& sums)
 {
     sums.resize(static_cast<size_t>(count));
-    if (threads < 2 || count < 2) {
-        kernel.sums(0, count, sums.data());
-        return;
-    }
-    const int64_t batch = std::clamp<int64_t>(count / 64, 1, 256);
-    std::atomic<int64_t> next{0};
-    const auto work = [&] {
-        for (int64_t first = next.fetch_add(batch, std::memory_order_relaxed); first < count;
-             first = next.fetch_add(batch, std::memory_order_relaxed))
-            kernel.sums(first, std::min(first + batch, count), sums.data() + first);
-    };
-    std::thread helper;
-    try {
-        helper = std::thread(work);
-    } catch (const std::system_error&) {
-        // No second thread: this one does all the batches.
-    }
-    work();
-    if (helper.joinable())
-        helper.join();
+    ForEachPositionBatch(count, threads,
+                         [&](int64_t first, int64_t last) { kernel.sums(first, last, sums.data() + first); });
 }
 
-void checkWork(int64_t steps, int64_t samplesAcross)
+} // namespace
+
+void CheckProfileWork(int64_t steps, int64_t samplesAcross)
 {
     if (steps > kMaxProfileSteps)
         throw UserError("Die Messung wäre zu groß: höchstens " + std::to_string(kMaxProfileSteps) +
@@ -415,8 +243,6 @@ void checkWork(int64_t steps, int64_t samplesAcross)
                         " Abtastpunkte (Schritte × Streifenbreite) sind möglich.");
 }
 
-} // namespace
-
 const std::array<uint8_t, 256>& InterpolationWeights()
 {
     return kInterpolationWeights;
@@ -424,7 +250,7 @@ const std::array<uint8_t, 256>& InterpolationWeights()
 
 uint32_t SampleAt(const Bitmap32& bitmap, float x, float y)
 {
-    return Sampler(bitmap).at(x, y);
+    return Sampler(bitmap).At(x, y);
 }
 
 MeasureResult ComputeProfile(const Bitmap32& display, const TMeasureParams& params,
@@ -433,12 +259,10 @@ MeasureResult ComputeProfile(const Bitmap32& display, const TMeasureParams& para
     const int64_t n = params.StepCount;
     const int64_t h = params.HalfWidth;
     const int64_t d = 2 * h + 1;
-    checkWork(n, d);
+    CheckProfileWork(n, d);
 
     const int64_t count = n >= 0 ? n + 1 : 0;
-    int threads = request.threads;
-    if (threads <= 0)
-        threads = d > 0 && count * d >= kThreadedSamples && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    const int threads = ProfileThreadCount(request.threads, count, d);
     std::vector<ChannelSums> sums;
     computeSums(ProfileKernel(display, params, request.saturation), count, threads, sums);
 

@@ -15,6 +15,9 @@ namespace fm {
 constexpr int64_t kMaxProfileSteps = 1'000'000;
 constexpr int64_t kMaxProfileSamples = 100'000'000; // (StepCount + 1) x (2 x HalfWidth + 1)
 
+// Throws the UserError of a profile of `steps` steps and `samplesAcross` samples across beyond these bounds.
+void CheckProfileWork(int64_t steps, int64_t samplesAcross);
+
 // Entry i = 255 * (i / 255)^1.6, rounded half to even.
 const std::array<uint8_t, 256>& InterpolationWeights();
 

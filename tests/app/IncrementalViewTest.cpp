@@ -1,6 +1,7 @@
 #include "support/WindowFixture.h"
 
 #include "app/TImage32View.h"
+#include "common/MeasureFixtures.h"
 #include "measure/Bitmap32.h"
 
 #include <QLineEdit>
@@ -15,16 +16,6 @@
 using namespace fmtest;
 
 namespace {
-
-void expectSameSeries(const fm::Series& actual, const fm::Series& expected, const char* name)
-{
-    ASSERT_EQ(actual.Count(), expected.Count()) << name;
-    for (int i = 0; i < actual.Count(); ++i) {
-        ASSERT_EQ(actual.XValue(i), expected.XValue(i)) << name << " point " << i;
-        ASSERT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
-        ASSERT_EQ(std::signbit(actual.YValue(i)), std::signbit(expected.YValue(i))) << name << " point " << i;
-    }
-}
 
 // What a view of the same size shows of the bitmap when it renders all of it.
 QImage renderWhole(const fm::TImage32View& shown)
@@ -72,10 +63,10 @@ public:
                                fast.ConstBits() + static_cast<size_t>(fast.Width()) * fast.Height(),
                                plain.ConstBits()))
             << "display bitmaps differ";
-        expectSameSeries(m_fast.Session().Result().curves.R, m_plain.Session().Result().curves.R, "R");
-        expectSameSeries(m_fast.Session().Result().curves.G, m_plain.Session().Result().curves.G, "G");
-        expectSameSeries(m_fast.Session().Result().curves.B, m_plain.Session().Result().curves.B, "B");
-        expectSameSeries(m_fast.Session().Result().curves.All, m_plain.Session().Result().curves.All, "All");
+        ExpectSameSeries(m_fast.Session().Result().curves.R, m_plain.Session().Result().curves.R, "R");
+        ExpectSameSeries(m_fast.Session().Result().curves.G, m_plain.Session().Result().curves.G, "G");
+        ExpectSameSeries(m_fast.Session().Result().curves.B, m_plain.Session().Result().curves.B, "B");
+        ExpectSameSeries(m_fast.Session().Result().curves.All, m_plain.Session().Result().curves.All, "All");
 
         const QImage shown = m_fast.Image322->Render();
         const QImage full = renderWhole(*m_fast.Image322);

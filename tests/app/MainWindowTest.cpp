@@ -105,6 +105,11 @@ TEST(MainWindow, FileMenuRunsTheWindowsCommandsWithTheirDialogs)
     };
     WindowFixture f;
     const auto frame = CreateFrame(f);
+    // With nothing to export the export commands are off.
+    EXPECT_FALSE(Action(*frame, "ActionSaveCurves").isEnabled());
+    EXPECT_FALSE(Action(*frame, "ActionSaveChart").isEnabled());
+    f.dialogs->answers.append(f.WritePicture("probe.png", PatternPicture(600, 300)));
+    frame->Form().SpeedButton1->click();
     for (const auto& [action, dialog] : cases) {
         f.dialogs->dialogNames.clear();
         Action(*frame, action).trigger(); // cancelled: nothing happens
@@ -144,9 +149,11 @@ TEST(MainWindow, ErrorsOfMenuCommandsGoToTheErrorBox)
 {
     WindowFixture f;
     const auto frame = CreateFrame(f);
-    f.dialogs->answers.append(f.dir.filePath("leer.csv"));
-    Action(*frame, "ActionSaveCurves").trigger();
-    EXPECT_EQ(f.Shown(), "Das Diagramm zeigt noch keine Kurven, die sich speichern ließen.");
+    f.dialogs->answers.append(f.WritePicture("probe.png", PatternPicture(600, 300)));
+    frame->Form().SpeedButton1->click();
+    f.dialogs->answers.append(f.dir.filePath("diagramm.xyz"));
+    Action(*frame, "ActionSaveChart").trigger();
+    EXPECT_NE(f.Shown(), "");
     EXPECT_EQ(f.errors->captions.size(), 1);
 }
 

@@ -67,6 +67,13 @@ TEST(CliOptions, RefusesCommandLinesThatCannotRun)
         {"--resample", "a.png"},
         {"--resample", "0", "a.png"},
         {"--resample", "1", "--resample", "2", "a.png"},
+        {"--linear=1", "a.png"},
+        {"--absorbance", "a.png"},
+        {"--average", "a.png"},
+        {"--average=yes", "a.png", "b.png"},
+        {"--dark", "a.png"},
+        {"--dark", "", "a.png"},
+        {"--dark", "d.png", "--dark", "e.png", "a.png"},
         {"--jobs", "a.png"},
         {"--jobs", "0", "a.png"},
         {"--jobs", "-1", "a.png"},
@@ -98,6 +105,23 @@ TEST(CliOptions, SaturationAndResampleStep)
         EXPECT_EQ(ParseCliOptions({"--resample", text, "a.png"}).resampleStep, step) << text;
         EXPECT_EQ(ParseCliOptions({"--resample=" + text, "a.png"}).resampleStep, step) << text;
     }
+}
+
+TEST(CliOptions, PhotometryOptionsAreUnsetUntilGiven)
+{
+    const CliOptions none = ParseCliOptions({"a.png"});
+    EXPECT_FALSE(none.linear);
+    EXPECT_FALSE(none.darkPicture);
+    EXPECT_FALSE(none.absorbance);
+    EXPECT_FALSE(none.average);
+    const CliOptions all = ParseCliOptions(
+        {"--linear", "--dark=d.png", "--reference", "r.png", "--absorbance", "--average", "a.png", "b.png"});
+    EXPECT_EQ(all.linear, true);
+    EXPECT_EQ(all.darkPicture, "d.png");
+    EXPECT_EQ(all.absorbance, true);
+    EXPECT_TRUE(all.average);
+    // Averaged pictures make one CSV: no output directory needed.
+    EXPECT_EQ(all.pictures, (std::vector<std::string>{"a.png", "b.png"}));
 }
 
 TEST(CliOptions, JobsAndVersion)

@@ -3,11 +3,13 @@
 // Small bitmaps and lines for the measurement core's tests.
 #include "common/UserError.h"
 #include "measure/Bitmap32.h"
+#include "measure/Series.h"
 #include "measure/TMeasureParams.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +60,17 @@ inline fm::Bitmap32 RandomBitmap(int width, int height, uint64_t seed, uint32_t 
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
         bits[i] = random.Next() | set;
     return bitmap;
+}
+
+// The same points in the same order, to the bit (the sign of zero included).
+inline void ExpectSameSeries(const fm::Series& actual, const fm::Series& expected, const char* name)
+{
+    ASSERT_EQ(actual.Count(), expected.Count()) << name;
+    for (int i = 0; i < actual.Count(); ++i) {
+        ASSERT_EQ(actual.XValue(i), expected.XValue(i)) << name << " point " << i;
+        ASSERT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
+        ASSERT_EQ(std::signbit(actual.YValue(i)), std::signbit(expected.YValue(i))) << name << " point " << i;
+    }
 }
 
 inline void ExpectSameBitmap(const fm::Bitmap32& actual, const fm::Bitmap32& expected)

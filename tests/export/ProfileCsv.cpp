@@ -50,5 +50,19 @@ TEST(ProfileCsv, AbsoluteHasAllFourCurvesRelativeOnlyTheWeighted)
     EXPECT_EQ(ProfileCsv(relative), "wavelength,relative\n800,100\n399.9,0\n");
 }
 
+TEST(ProfileCsv, AbsorbanceFollowsRelativeAndIsEmptyWhereThereIsNone)
+{
+    MeasureResult result;
+    result.relative = true;
+    result.curves.All.AddXY(500, 10);
+    result.curves.All.AddXY(501, 0);
+    result.curves.All.AddXY(502, 100);
+    result.absorbance = {1.0, std::nullopt, 0.0};
+    result.saturation = {0, 1, 0};
+    EXPECT_EQ(ProfileCsv(result), "wavelength,relative,absorbance\n500,10,1\n501,0,\n502,100,0\n");
+    EXPECT_EQ(ProfileCsv(result, true),
+              "wavelength,relative,absorbance,saturated\n500,10,1,0\n501,0,,1\n502,100,0,0\n");
+}
+
 } // namespace
 } // namespace fm

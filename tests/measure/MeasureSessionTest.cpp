@@ -1,6 +1,7 @@
 #include "measure/MeasureSession.h"
 #include "common/MeasureFixtures.h"
 #include "measure/Overlay.h"
+#include "measure/Photometry.h"
 #include "measure/Profile.h"
 #include "measure/ReferenceCapture.h"
 
@@ -20,23 +21,13 @@ using namespace fmtest;
 
 namespace {
 
-void expectSameSeries(const fm::Series& actual, const fm::Series& expected, const char* name)
-{
-    ASSERT_EQ(actual.Count(), expected.Count()) << name;
-    for (int i = 0; i < actual.Count(); ++i) {
-        ASSERT_EQ(actual.XValue(i), expected.XValue(i)) << name << " point " << i;
-        ASSERT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
-        ASSERT_EQ(std::signbit(actual.YValue(i)), std::signbit(expected.YValue(i))) << name << " point " << i;
-    }
-}
-
 void expectSameResult(const fm::MeasureResult& actual, const fm::MeasureResult& expected)
 {
     EXPECT_EQ(actual.relative, expected.relative);
-    expectSameSeries(actual.curves.R, expected.curves.R, "R");
-    expectSameSeries(actual.curves.G, expected.curves.G, "G");
-    expectSameSeries(actual.curves.B, expected.curves.B, "B");
-    expectSameSeries(actual.curves.All, expected.curves.All, "All");
+    ExpectSameSeries(actual.curves.R, expected.curves.R, "R");
+    ExpectSameSeries(actual.curves.G, expected.curves.G, "G");
+    ExpectSameSeries(actual.curves.B, expected.curves.B, "B");
+    ExpectSameSeries(actual.curves.All, expected.curves.All, "All");
     EXPECT_EQ(actual.saturation, expected.saturation);
 }
 
@@ -196,4 +187,77 @@ TEST(MeasureSession, ReferenceIsTheWeightedCurveRaisedToTheFloor)
     EXPECT_EQ(session.Result().curves.R.Count(), 0);
     session.ClearReference();
     EXPECT_EQ(session.Reference().Count(), 0);
+}
+
+// The session's photometry: off is the plain profile; each option on is the photometric chain's result.
+TEST(MeasureSession, PhotometryOptionsTakeThePhotometricProfile)
+{
+    const Bitmap32 source = RandomBitmap(60, 20, 9, kOpaque);
+    const Bitmap32 dark = RandomBitmap(60, 20, 10, kOpaque);
+    const Bitmap32 second = RandomBitmap(60, 20, 11, kOpaque);
+    const fm::MeasureFieldTexts texts{.XS = "0", .YS = "10", .XE = "59", .YE = "10", .Width = "3"};
+    const fm::TMeasureParams params = fm::ReadMeasureParams(texts);
+    struct Case {
+        const char* title;
+        bool linear;
+        bool withDark;
+        bool averaged;
+    };
+    const Case cases[] = {{"off", false, false, false},
+                          {"linear", true, false, false},
+                          {"dark", false, true, false},
+                          {"averaged", false, false, true},
+                          {"all", true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        MeasureSession session;
+        session.SetSaturationMarks(true);
+        session.SetSource(source);
+        session.SetLinearLight(c.linear);
+        if (c.withDark)
+            session.SetDarkPicture(dark);
+        if (c.averaged)
+            session.SetAveragedPictures({second});
+        session.Update(texts, true, false);
+        fm::PhotometryOptions options;
+        options.linear = c.linear;
+        options.dark = c.withDark ? &dark : nullptr;
+        std::vector<const Bitmap32*> photos = {&source};
+        if (c.averaged)
+            photos.push_back(&second);
+        expectSameResult(session.Result(),
+                         fm::ComputePhotometricProfile(photos, options, params, {.saturation = true}));
+        EXPECT_TRUE(session.Result().absorbance.empty());
+
+        // The reference from the same chain's absolute curve: the photo against itself is 100 % where the
+        // reference is above its floor.
+        session.CaptureReference(0.0f);
+        session.SetAbsorbance(true);
+        session.Update(texts, true, true);
+        const fm::MeasureResult& relative = session.Result();
+        ASSERT_EQ(relative.absorbance.size(), static_cast<size_t>(relative.curves.All.Count()));
+        for (int i = 0; i < relative.curves.All.Count(); ++i) {
+            const double value = relative.curves.All.YValue(i);
+            if (value > 0)
+                EXPECT_NEAR(*relative.absorbance[i], -std::log10(value / 100), 1e-12);
+            else
+                EXPECT_FALSE(relative.absorbance[i]);
+        }
+    }
+}
+
+TEST(MeasureSession, DarkPictureSizeAndAxisBelowZero)
+{
+    MeasureSession session;
+    session.SetSource(FilledBitmap(40, 9, 0xFF101010u));
+    const fm::MeasureFieldTexts texts{.XS = "0", .YS = "4", .XE = "39", .YE = "4", .Width = "1"};
+
+    session.SetDarkPicture(FilledBitmap(40, 10, 0xFF202020u));
+    EXPECT_THROW(session.Update(texts, true, false), fm::UserError);
+
+    // Darker than the dark picture everywhere: every point below 0, and the axis starts empty at 0.
+    session.SetDarkPicture(FilledBitmap(40, 9, 0xFF202020u));
+    const fm::SessionUpdate update = session.Update(texts, true, false);
+    EXPECT_LT(session.Result().curves.All.YValue(0), 0);
+    EXPECT_EQ(update.axisMaximum, 0.0);
 }

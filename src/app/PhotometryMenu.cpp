@@ -1,0 +1,219 @@
+#include "app/PhotometryMenu.h"
+
+#include "app/FileDialogs.h"
+#include "common/UserError.h"
+#include "measure/Photometry.h"
+#include "picture/DecodePicture.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QStringList>
+
+namespace fm {
+
+namespace {
+
+QFileDialog* createOpenDialog(QWidget* parent, const char* name, QFileDialog::FileMode mode)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(mode);
+    return dialog;
+}
+
+Bitmap32 decodePicture(const QString& path, const char* what)
+{
+    Bitmap32 picture;
+    if (!DecodePictureInto(path, picture))
+        throw UserError(what + path.toStdString() + " enthält kein lesbares Bild");
+    return picture;
+}
+
+QAction* addAction(QMenu* menu, const QString& text, const char* name, bool checkable = false)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    action->setCheckable(checkable);
+    return action;
+}
+
+} // namespace
+
+PhotometryMenu::PhotometryMenu(QWidget* chart, MeasureSession& session, std::shared_ptr<FileDialogs> dialogs,
+                               HandlerRunner run, std::function<void()> changed)
+    : QObject(chart), m_chart(chart), m_session(session), m_dialogs(std::move(dialogs)),
+      m_run(std::move(run)), m_changed(std::move(changed))
+{
+    setObjectName(QStringLiteral("PhotometryMenu"));
+    m_menu = new QMenu(QStringLiteral("Messung"), chart);
+    m_menu->setObjectName(QStringLiteral("MenuMessung"));
+    m_linear = addAction(m_menu, QStringLiteral("Lineares Licht"), "ActionLinear", true);
+    m_menu->addSeparator();
+    m_loadDark = addAction(m_menu, QStringLiteral("Dunkelbild laden…"), "ActionLoadDark");
+    m_removeDark = addAction(m_menu, QStringLiteral("Dunkelbild entfernen"), "ActionRemoveDark");
+    m_menu->addSeparator();
+    m_absorbance = addAction(m_menu, QStringLiteral("Absorbanz anzeigen"), "ActionAbsorbance", true);
+    m_menu->addSeparator();
+    m_average = addAction(m_menu, QStringLiteral("Mehrere Bilder mitteln…"), "ActionAverage");
+    m_endAverage = addAction(m_menu, QStringLiteral("Mittelung beenden"), "ActionEndAverage");
+
+    QWidget* window = chart->window();
+    m_darkDialog = createOpenDialog(window, "OpenDialogDark", QFileDialog::ExistingFile);
+    m_darkDialog->setWindowTitle(QStringLiteral("Dunkelbild laden"));
+    m_averageDialog = createOpenDialog(window, "OpenDialogAverage", QFileDialog::ExistingFiles);
+    m_averageDialog->setWindowTitle(QStringLiteral("Weitere Bilder derselben Szene zum Mitteln"));
+
+    m_label = new QLabel(chart);
+    m_label->setObjectName(QStringLiteral("LabelPhotometry"));
+    m_label->setStyleSheet(QStringLiteral("color: #404040; background: white;"));
+    m_label->hide();
+    chart->installEventFilter(this);
+
+    connect(m_linear, &QAction::triggered, this, [this](bool on) { m_run([this, on] { SetLinear(on); }); });
+    connect(m_loadDark, &QAction::triggered, this, [this] { m_run([this] { LoadDark(); }); });
+    connect(m_removeDark, &QAction::triggered, this, [this] { m_run([this] { RemoveDark(); }); });
+    connect(m_absorbance, &QAction::triggered, this,
+            [this](bool on) { m_run([this, on] { SetAbsorbance(on); }); });
+    connect(m_average, &QAction::triggered, this, [this] { m_run([this] { Average(); }); });
+    connect(m_endAverage, &QAction::triggered, this, [this] { m_run([this] { EndAverage(); }); });
+    showState();
+}
+
+QString PhotometryMenu::ActiveText() const
+{
+    QStringList active;
+    if (m_session.LinearLight())
+        active << QStringLiteral("linear");
+    if (m_session.DarkPicture())
+        active << QStringLiteral("Dunkelbild");
+    if (m_session.Absorbance())
+        active << QStringLiteral("Absorbanz");
+    if (!m_session.AveragedPictures().empty())
+        active << QStringLiteral("%1 Bilder gemittelt").arg(m_session.AveragedPictures().size() + 1);
+    return active.join(QStringLiteral(" · "));
+}
+
+void PhotometryMenu::SetLinear(bool on)
+{
+    m_session.SetLinearLight(on);
+    changed();
+}
+
+void PhotometryMenu::LoadDark()
+{
+    const QString path = m_dialogs->Execute(*m_darkDialog);
+    if (path.isEmpty())
+        return;
+    Bitmap32 dark = decodePicture(path, "Dunkelbild ");
+    // Checked at once, so that a wrong picture is refused before it replaces the one in use.
+    if (m_session.Source().Width() > 0)
+        CheckDarkSize(m_session.Source(), dark);
+    m_session.SetDarkPicture(std::move(dark));
+    m_darkPath = path;
+    changed();
+}
+
+void PhotometryMenu::RemoveDark()
+{
+    m_session.ClearDarkPicture();
+    m_darkPath.clear();
+    changed();
+}
+
+void PhotometryMenu::SetAbsorbance(bool on)
+{
+    m_session.SetAbsorbance(on);
+    changed();
+}
+
+void PhotometryMenu::Average()
+{
+    if (m_session.Source().Width() == 0)
+        throw UserError("Zuerst ein Bild laden: die gewählten Bilder werden mit ihm gemittelt");
+    QStringList paths = m_dialogs->ExecuteMany(*m_averageDialog);
+    if (paths.isEmpty())
+        return;
+    std::vector<Bitmap32> pictures;
+    std::vector<const Bitmap32*> all = {&m_session.Source()};
+    for (const QString& path : paths)
+        pictures.push_back(decodePicture(path, "Datei "));
+    for (const Bitmap32& picture : pictures)
+        all.push_back(&picture);
+    CheckSameSizes(all);
+    m_session.SetAveragedPictures(std::move(pictures));
+    changed();
+}
+
+void PhotometryMenu::EndAverage()
+{
+    m_session.SetAveragedPictures({});
+    changed();
+}
+
+void PhotometryMenu::PictureChanged()
+{
+    m_session.SetAveragedPictures({});
+    showState();
+}
+
+PhotometrySettings PhotometryMenu::Settings() const
+{
+    PhotometrySettings settings;
+    settings.linearLight = m_session.LinearLight();
+    settings.darkPicture = m_session.DarkPicture() ? m_darkPath.toStdString() : std::string();
+    settings.absorbance = m_session.Absorbance();
+    return settings;
+}
+
+QString PhotometryMenu::Apply(const PhotometrySettings& settings)
+{
+    m_session.SetLinearLight(settings.linearLight);
+    m_session.SetAbsorbance(settings.absorbance);
+    m_session.ClearDarkPicture();
+    m_darkPath.clear();
+    QString message;
+    if (!settings.darkPicture.empty()) {
+        const QString path = QString::fromStdString(settings.darkPicture);
+        try {
+            m_session.SetDarkPicture(decodePicture(path, "Dunkelbild "));
+            m_darkPath = path;
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what()) +
+                      QStringLiteral(": gemessen wird ohne Dunkelbild, bis eines geladen wird");
+        }
+    }
+    showState();
+    return message;
+}
+
+bool PhotometryMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_chart && event->type() == QEvent::Resize)
+        showState();
+    return QObject::eventFilter(watched, event);
+}
+
+void PhotometryMenu::changed()
+{
+    showState();
+    m_changed();
+}
+
+void PhotometryMenu::showState()
+{
+    m_linear->setChecked(m_session.LinearLight());
+    m_absorbance->setChecked(m_session.Absorbance());
+    m_removeDark->setEnabled(m_session.DarkPicture().has_value());
+    m_endAverage->setEnabled(!m_session.AveragedPictures().empty());
+    const QString text = ActiveText();
+    m_label->setText(text);
+    m_label->adjustSize();
+    m_label->move(std::max(0, m_chart->width() - m_label->width() - 8), 2);
+    m_label->setVisible(!text.isEmpty());
+}
+
+} // namespace fm

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/HandlerRunner.h"
+#include "measure/MeasureSession.h"
+#include "settings/IniPhotometry.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QWidget;
+
+namespace fm {
+
+class FileDialogs;
+
+// The menu "Messung": linear light, dark picture, absorbance and averaged photos, switched in the session.
+// It shows the active options in a line over the chart's top right corner, hidden while all are off.
+class PhotometryMenu : public QObject {
+    Q_OBJECT
+public:
+    // `run` runs the commands as the window runs its handlers; `changed` recalculates after a change.
+    PhotometryMenu(QWidget* chart, MeasureSession& session, std::shared_ptr<FileDialogs> dialogs,
+                   HandlerRunner run, std::function<void()> changed);
+
+    QMenu* Menu() const { return m_menu; }
+    QAction* LinearAction() const { return m_linear; }
+    QAction* LoadDarkAction() const { return m_loadDark; }
+    QAction* RemoveDarkAction() const { return m_removeDark; }
+    QAction* AbsorbanceAction() const { return m_absorbance; }
+    QAction* AverageAction() const { return m_average; }
+    QAction* EndAverageAction() const { return m_endAverage; }
+    QLabel* ActiveLabel() const { return m_label; }
+    // The active options, e.g. "linear · Dunkelbild · Absorbanz"; empty when none is.
+    QString ActiveText() const;
+
+    void SetLinear(bool on);
+    void LoadDark();
+    void RemoveDark();
+    void SetAbsorbance(bool on);
+    void Average();
+    void EndAverage();
+    // A new picture: photos averaged with the last one belong to another scene.
+    void PictureChanged();
+
+    PhotometrySettings Settings() const;
+    // Takes stored settings, without recalculating. A dark picture that cannot be read leaves that option
+    // off; the returned message says so (empty when all went well).
+    QString Apply(const PhotometrySettings& settings);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showState();
+    void changed();
+
+    QWidget* m_chart;
+    MeasureSession& m_session;
+    std::shared_ptr<FileDialogs> m_dialogs;
+    HandlerRunner m_run;
+    std::function<void()> m_changed;
+    QString m_darkPath;
+    QMenu* m_menu;
+    QAction* m_linear;
+    QAction* m_loadDark;
+    QAction* m_removeDark;
+    QAction* m_absorbance;
+    QAction* m_average;
+    QAction* m_endAverage;
+    QFileDialog* m_darkDialog;
+    QFileDialog* m_averageDialog;
+    QLabel* m_label;
+};
+
+} // namespace fm
