@@ -180,6 +180,10 @@ Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TM
     Calibration calibration;
     calibration.OriginX = line.XS;
     calibration.OriginY = line.YS;
+    calibration.LineXS = line.XS;
+    calibration.LineYS = line.YS;
+    calibration.LineXE = line.XE;
+    calibration.LineYE = line.YE;
     const long double dx = static_cast<long double>(line.XE) - line.XS;
     const long double dy = static_cast<long double>(line.YE) - line.YS;
     const long double length = std::sqrt(dx * dx + dy * dy);

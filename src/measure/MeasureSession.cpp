@@ -1,5 +1,6 @@
 #include "measure/MeasureSession.h"
 
+#include "measure/CalibratedTicks.h"
 #include "measure/Overlay.h"
 #include "measure/Photometry.h"
 #include "measure/Profile.h"
@@ -16,6 +17,13 @@ size_t restoreLimit(const Bitmap32& display)
 {
     const size_t pixels = static_cast<size_t>(display.Width()) * static_cast<size_t>(display.Height());
     return std::max<size_t>(size_t(1) << 16, pixels / 8);
+}
+
+// Every curve's points take the wavelengths of their steps.
+void SetWavelengths(ProfileSeries& curves, const std::vector<double>& wavelengths)
+{
+    for (Series* series : {&curves.R, &curves.G, &curves.B, &curves.All})
+        series->SetXValues(wavelengths);
 }
 
 } // namespace
@@ -59,6 +67,7 @@ const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, b
     ProfileRequest request;
     request.reference = relative ? &m_reference : nullptr;
     request.saturation = m_saturationMarks;
+    MeasureResult result;
     if (PhotometricProfile()) {
         std::vector<const Bitmap32*> photos = {&m_display};
         for (const Bitmap32& picture : m_averaged)
@@ -66,12 +75,15 @@ const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, b
         PhotometryOptions options;
         options.linear = m_linearLight;
         options.dark = m_dark ? &*m_dark : nullptr;
-        m_result = ComputePhotometricProfile(photos, options, params, request);
+        result = ComputePhotometricProfile(photos, options, params, request);
     } else {
-        m_result = ComputeProfile(m_display, params, request);
+        result = ComputeProfile(m_display, params, request);
     }
-    if (m_absorbance && m_result.relative)
-        m_result.absorbance = fm::Absorbance(m_result.curves.All);
+    if (m_calibration)
+        SetWavelengths(result.curves, CalibratedStepWavelengths(*m_calibration, params));
+    if (m_absorbance && result.relative)
+        result.absorbance = fm::Absorbance(result.curves.All);
+    m_result = std::move(result);
     return m_result;
 }
 
@@ -87,9 +99,17 @@ double MeasureSession::AxisMaximum() const
     return fm::AxisMaximum(m_result.curves.All);
 }
 
+std::optional<TickPositions> MeasureSession::Ticks(const TMeasureParams& params) const
+{
+    if (!m_calibration)
+        return std::nullopt;
+    return CalibratedTickPositions(*m_calibration, params);
+}
+
 Damage MeasureSession::DrawOverlay(const TMeasureParams& params)
 {
-    Damage touched = fm::DrawOverlay(m_display, params);
+    const std::optional<TickPositions> ticks = Ticks(params);
+    Damage touched = fm::DrawOverlay(m_display, params, ticks ? &*ticks : nullptr);
     m_overlay.Add(touched);
     return touched;
 }

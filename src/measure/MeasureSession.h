@@ -1,8 +1,10 @@
 #pragma once
 
 #include "measure/Bitmap32.h"
+#include "measure/Calibration.h"
 #include "measure/Damage.h"
 #include "measure/MeasureResult.h"
+#include "measure/Overlay.h"
 #include "measure/Series.h"
 #include "measure/TMeasureParams.h"
 
@@ -67,6 +69,13 @@ public:
         return m_source.Width() > 0 && (m_linearLight || m_dark || !m_averaged.empty());
     }
 
+    // A wavelength scale fitted on known lines, in picture coordinates: every wavelength the session gives
+    // (curves, reference, ticks) follows it. None: the end fields' linear scale, exactly as without.
+    void SetCalibration(std::optional<Calibration> calibration) { m_calibration = std::move(calibration); }
+    const std::optional<Calibration>& ActiveCalibration() const { return m_calibration; }
+    // Where the overlay's wavelength ticks cross the line; none for the end fields' scale.
+    std::optional<TickPositions> Ticks(const TMeasureParams& params) const;
+
     // The display as a clean copy of the picture: only the pixels the overlays changed since the last clean
     // copy go back, unless the picture or the size changed since.
     Damage CleanCopy();
@@ -104,6 +113,7 @@ private:
     bool m_absorbance = false;
     std::optional<Bitmap32> m_dark;
     std::vector<Bitmap32> m_averaged;
+    std::optional<Calibration> m_calibration;
 };
 
 } // namespace fm

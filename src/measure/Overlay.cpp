@@ -36,12 +36,17 @@ float TickHalfLength(const TMeasureParams& params, int width, int height)
 std::optional<WavelengthTick> TickSegment(const TMeasureParams& params, int width, int height,
                                           float wavelength)
 {
-    const long double length = TickHalfLength(params, width, height);
     if (params.LE == params.LS)
         return std::nullopt;
-    WavelengthTick tick;
     const long double ls = params.LS;
-    tick.T = Held((wavelength - ls) / (params.LE - ls));
+    return TickSegmentAt(params, width, height, Held((wavelength - ls) / (params.LE - ls)));
+}
+
+WavelengthTick TickSegmentAt(const TMeasureParams& params, int width, int height, float at)
+{
+    const long double length = TickHalfLength(params, width, height);
+    WavelengthTick tick;
+    tick.T = at;
     const long double t = tick.T;
     tick.Point = {Held((1 - t) * params.XS + t * params.XE), Held((1 - t) * params.YS + t * params.YE)};
     tick.From = Offset(tick.Point.X, tick.Point.Y, length, params);
@@ -56,7 +61,7 @@ void DrawWavelengthMark(Bitmap32& display, const TMeasureParams& params, float w
         display.LineBetween(tick->From.X, tick->From.Y, tick->To.X, tick->To.Y, kOverlayColor, touched);
 }
 
-Damage DrawOverlay(Bitmap32& display, const TMeasureParams& params)
+Damage DrawOverlay(Bitmap32& display, const TMeasureParams& params, const TickPositions* ticks)
 {
     Damage touched;
     display.LineBetween(params.XS, params.YS, params.XE, params.YE, kOverlayColor, &touched);
@@ -66,8 +71,15 @@ Damage DrawOverlay(Bitmap32& display, const TMeasureParams& params)
     for (int i = 1; i <= 4; ++i)
         display.LineTo(corners[i % 4].X, corners[i % 4].Y, &touched);
 
-    for (const float wavelength : kMarkWavelengths)
-        DrawWavelengthMark(display, params, wavelength, &touched);
+    if (!ticks) {
+        for (const float wavelength : kMarkWavelengths)
+            DrawWavelengthMark(display, params, wavelength, &touched);
+        return touched;
+    }
+    for (const float t : *ticks) {
+        const WavelengthTick tick = TickSegmentAt(params, display.Width(), display.Height(), t);
+        display.LineBetween(tick.From.X, tick.From.Y, tick.To.X, tick.To.Y, kOverlayColor, &touched);
+    }
     return touched;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace fm {
 
@@ -29,10 +30,16 @@ float TickHalfLength(const TMeasureParams& params, int width, int height);
 // The tick at the wavelength on a display of the given size; none when LE equals LS.
 std::optional<WavelengthTick> TickSegment(const TMeasureParams& params, int width, int height,
                                           float wavelength);
+// The tick at position t along the line (0 at the start point, 1 at the end point).
+WavelengthTick TickSegmentAt(const TMeasureParams& params, int width, int height, float t);
+
+// Where the ticks of kMarkWavelengths cross the line, as t; null: where the end fields' linear scale puts
+// them. A wavelength scale from known lines hands its own positions.
+using TickPositions = std::vector<float>;
 
 // Draws the measurement line, the strip outline and the wavelength ticks into the bitmap; returns the pixels
 // it changed.
-Damage DrawOverlay(Bitmap32& display, const TMeasureParams& params);
+Damage DrawOverlay(Bitmap32& display, const TMeasureParams& params, const TickPositions* ticks = nullptr);
 // One tick across the line at the given wavelength.
 void DrawWavelengthMark(Bitmap32& display, const TMeasureParams& params, float wavelength,
                         Damage* touched = nullptr);

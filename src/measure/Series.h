@@ -22,6 +22,12 @@ public:
     double MaxYValue() const;
     const std::vector<SeriesPoint>& Points() const { return m_points; }
     void Reserve(size_t n) { m_points.reserve(n); }
+    // The points' x values in order, as far as both reach.
+    void SetXValues(const std::vector<double>& xs)
+    {
+        for (size_t i = 0; i < m_points.size() && i < xs.size(); ++i)
+            m_points[i].x = xs[i];
+    }
 
 private:
     std::vector<SeriesPoint> m_points;

@@ -1,0 +1,118 @@
+#include "settings/IniCalibration.h"
+
+#include "common/UserError.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace fm {
+
+namespace {
+
+constexpr const char* kActiveKey = "Aktiv";
+constexpr const char* kLineKey = "Linie";
+constexpr const char* kCountKey = "Punkte";
+constexpr const char* kLabelsKey = "Spitzen";
+constexpr int32_t kMostPoints = 1000;
+
+std::string pointKey(size_t index)
+{
+    return "Punkt" + std::to_string(index + 1);
+}
+
+// Numbers with a decimal point whatever the locale, shortest text that reads back the same double.
+std::string numberText(double value)
+{
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+std::string numbersText(std::initializer_list<double> values)
+{
+    std::string text;
+    for (const double value : values) {
+        if (!text.empty())
+            text += ',';
+        text += numberText(value);
+    }
+    return text;
+}
+
+[[noreturn]] void throwBadKey(const std::string& key, const std::string& value)
+{
+    throw UserError("Die Kalibrierung in der Konfiguration ist nicht lesbar: " + key + "=" + value +
+                    " (erwartet werden Zahlen mit Dezimalpunkt, durch Kommas getrennt).");
+}
+
+std::vector<double> readNumbers(const IniFile& ini, const std::string& key, size_t count)
+{
+    const std::string text = ini.ReadString(kCalibrationSection, key, "");
+    std::vector<double> values;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while (true) {
+        while (at < end && *at == ' ')
+            ++at;
+        double value = 0;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || !std::isfinite(value))
+            throwBadKey(key, text);
+        values.push_back(value);
+        at = next;
+        while (at < end && *at == ' ')
+            ++at;
+        if (at == end)
+            break;
+        if (*at != ',')
+            throwBadKey(key, text);
+        ++at;
+    }
+    if (values.size() != count)
+        throwBadKey(key, text);
+    return values;
+}
+
+} // namespace
+
+CalibrationSettings ReadCalibrationSettings(const IniFile& ini)
+{
+    CalibrationSettings settings;
+    if (!ini.SectionExists(kCalibrationSection))
+        return settings;
+    settings.peakLabels = ini.ReadBool(kCalibrationSection, kLabelsKey, false);
+    const int32_t count = ini.ReadInteger(kCalibrationSection, kCountKey, 0);
+    if (count < 0 || count > kMostPoints)
+        throwBadKey(kCountKey, std::to_string(count));
+    if (count > 0) {
+        const std::vector<double> line = readNumbers(ini, kLineKey, 4);
+        settings.lineXS = line[0];
+        settings.lineYS = line[1];
+        settings.lineXE = line[2];
+        settings.lineYE = line[3];
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const std::vector<double> point = readNumbers(ini, pointKey(static_cast<size_t>(i)), 3);
+        settings.points.push_back({point[0], point[1], point[2]});
+    }
+    settings.active = count > 0 && ini.ReadBool(kCalibrationSection, kActiveKey, false);
+    return settings;
+}
+
+void WriteCalibrationSettings(IniFile& ini, const CalibrationSettings& settings)
+{
+    if (!settings.active && settings.points.empty() && !settings.peakLabels &&
+        !ini.SectionExists(kCalibrationSection))
+        return;
+    ini.WriteBool(kCalibrationSection, kActiveKey, settings.active);
+    ini.WriteString(kCalibrationSection, kLineKey,
+                    numbersText({settings.lineXS, settings.lineYS, settings.lineXE, settings.lineYE}));
+    ini.WriteInteger(kCalibrationSection, kCountKey, static_cast<int32_t>(settings.points.size()));
+    for (size_t i = 0; i < settings.points.size(); ++i) {
+        const StoredCalibrationPoint& point = settings.points[i];
+        ini.WriteString(kCalibrationSection, pointKey(i), numbersText({point.x, point.y, point.wavelength}));
+    }
+    ini.WriteBool(kCalibrationSection, kLabelsKey, settings.peakLabels);
+}
+
+} // namespace fm
