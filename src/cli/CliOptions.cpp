@@ -2,6 +2,7 @@
 
 #include "cli/CliUsageError.h"
 #include "measure/FieldTexts.h"
+#include "measure/LineLists.h"
 
 #include <charconv>
 #include <cmath>
@@ -70,6 +71,59 @@ void setJobs(CliOptions& options, const std::string& value)
     options.jobs = jobs;
 }
 
+// A number as C writes it: digits with a decimal point, nothing around them.
+std::optional<double> parseNumber(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// "X,Y=NM": the comma separates the coordinates, so they take a decimal point; the wavelength also a comma.
+void addCalibrationPoint(CliOptions& options, const std::string& value)
+{
+    const size_t equals = value.find('=');
+    const size_t comma = value.find(',');
+    std::optional<double> x, y, wavelength;
+    if (equals != std::string::npos && comma < equals) {
+        const std::string_view text(value);
+        x = parseNumber(text.substr(0, comma));
+        y = parseNumber(text.substr(comma + 1, equals - comma - 1));
+        std::string nm = value.substr(equals + 1);
+        if (nm.find('.') == std::string::npos)
+            for (char& c : nm)
+                if (c == ',')
+                    c = '.';
+        wavelength = parseNumber(nm);
+    }
+    if (!x || !y || !wavelength || *wavelength <= 0)
+        throw CliUsageError("--calibrate erwartet X,Y=NM: einen Bildpunkt in Pixeln nahe einer Linie und "
+                            "ihre Wellenlänge in nm, Zahlen mit Dezimalpunkt (etwa 312.5,140=546.074), "
+                            "nicht \"" +
+                            value + "\".");
+    options.calibrationPoints.push_back({*x, *y, *wavelength});
+}
+
+std::string knownLampKeys()
+{
+    std::string keys;
+    for (const LineList& list : BuiltInLineLists())
+        keys += (keys.empty() ? "" : ", ") + list.Key;
+    return keys;
+}
+
+void setAutoCalibrationLamp(CliOptions& options, const std::string& value)
+{
+    if (options.autoCalibrationLamp)
+        throw CliUsageError("Option --auto-calibrate ist mehrfach angegeben.");
+    if (!FindLineList(value))
+        throw CliUsageError("Unbekannte Lampe \"" + value + "\" bei --auto-calibrate; bekannt sind " +
+                            knownLampKeys() + ".");
+    options.autoCalibrationLamp = value;
+}
+
 void checkConsistency(const CliOptions& options)
 {
     if (options.pictures.empty())
@@ -79,6 +133,10 @@ void checkConsistency(const CliOptions& options)
     if (options.absorbance && !options.referencePicture)
         throw CliUsageError("--absorbance geht nur mit --reference: die Absorbanz bezieht sich auf die "
                             "Referenz.");
+    if (options.calibrationPoints.size() == 1)
+        throw CliUsageError("--calibrate braucht mindestens zwei Punkte (die Option je Punkt einmal).");
+    if (!options.calibrationPoints.empty() && options.autoCalibrationLamp)
+        throw CliUsageError("--calibrate und --auto-calibrate schließen einander aus.");
     if (options.average) {
         if (options.pictures.size() < 2)
             throw CliUsageError("--average braucht mindestens zwei Bilder.");
@@ -153,7 +211,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         }
         const bool takesValue = name == "--config" || name == "--set" || name == "--reference" ||
                                 name == "--output" || name == "--output-dir" || name == "--overlay" ||
-                                name == "--resample" || name == "--jobs" || name == "--dark";
+                                name == "--resample" || name == "--jobs" || name == "--dark" ||
+                                name == "--calibrate" || name == "--auto-calibrate" || name == "--peaks";
         if (!takesValue)
             throw CliUsageError("Unbekannte Option " + name + ".");
         std::string value;
@@ -181,6 +240,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             setOnce(options.darkPicture, name, value);
         else if (name == "--jobs")
             setJobs(options, value);
+        else if (name == "--calibrate")
+            addCalibrationPoint(options, value);
+        else if (name == "--auto-calibrate")
+            setAutoCalibrationLamp(options, value);
+        else if (name == "--peaks")
+            setOnce(options.peaksFile, name, value);
         else
             setOnce(options.overlayFile, name, value);
     }
@@ -194,12 +259,20 @@ std::string CsvPathInDir(const std::string& dir, const std::string& picture)
     return (std::filesystem::path(dir) / name.stem()).string() + ".csv";
 }
 
+std::string PeaksPathInDir(const std::string& dir, const std::string& picture)
+{
+    const std::filesystem::path name = std::filesystem::path(picture).filename();
+    return (std::filesystem::path(dir) / name.stem()).string() + ".peaks.csv";
+}
+
 const char* CliUsageText()
 {
     return "Aufruf: farbmesser-cli [--config DATEI.ini] [--set SCHLÜSSEL=TEXT]... [--reference BILD]\n"
            "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png]\n"
            "                      [--saturation] [--resample SCHRITT] [--jobs N] [--linear]\n"
-           "                      [--dark BILD] [--absorbance] [--average] BILD...\n"
+           "                      [--dark BILD] [--absorbance] [--average]\n"
+           "                      [--calibrate X,Y=NM... | --auto-calibrate LAMPE] [--peaks DATEI.csv] "
+           "BILD...\n"
            "       farbmesser-cli --help | --version\n";
 }
 
@@ -234,14 +307,33 @@ std::string CliHelpText()
            "                      \"relative\", leer, wo relative nicht über 0 liegt\n"
            "  --average           alle BILDer (mindestens zwei, gleich groß) zu einem Kurvensatz mitteln,\n"
            "                      eine CSV-Ausgabe (bei --output-dir nach dem ersten Bild benannt)\n"
+           "  --calibrate X,Y=NM  Kalibrierung: der Bildpunkt X,Y (Pixel, Dezimalpunkt) liegt nahe einer\n"
+           "                      Linie der Wellenlänge NM; er rückt auf die nächste Spitze des Bildes\n"
+           "                      entlang der Messlinie (höchstens 5 Pixel weit). Mindestens zweimal\n"
+           "                      angeben; durch die Punkte wird ein Polynom vom Grad Punkte - 1 (höchstens\n"
+           "                      3) gelegt, das die Wellenlängen aller Ausgaben statt EditLS/EditLE "
+           "liefert\n"
+           "  --auto-calibrate LAMPE  Kalibrierung an den Linien einer Lampe, je Bild erkannt (EditLS und\n"
+           "                      EditLE als grobe Schätzung): cfl (Energiesparlampe), hg (Quecksilber),\n"
+           "                      sun (Sonne, Fraunhoferlinien), h (Wasserstoff), ne (Neon), laser\n"
+           "  --peaks DATEI       die gefundenen Spitzen des Bildes (bei --auto-calibrate sun die\n"
+           "                      Absorptionslinien) als CSV wavelength,x,y,height,width: Wellenlänge,\n"
+           "                      Bildpunkt, Höhe in der gewichteten Kurve des Bildes, Halbwertsbreite in\n"
+           "                      nm; nach Wellenlänge geordnet (\"-\" ist die Standardausgabe). Mit\n"
+           "                      --output-dir stattdessen je Bild <Bildname>.peaks.csv dort\n"
            "  --help              diese Hilfe\n"
            "  --version           die Versionsnummer\n"
            "Ohne --linear, --dark und --absorbance gelten die Werte aus Abschnitt [Photometrie] der Datei\n"
            "von --config (LinearesLicht=1, Dunkelbild=PFAD, Absorbanz=1; Absorbanz nur mit --reference).\n"
+           "Ohne --calibrate und --auto-calibrate gilt eine Kalibrierung aus Abschnitt [Kalibrierung] der\n"
+           "Datei von --config, wenn sie dort eingeschaltet ist (Aktiv=1). Mit --reference wird an der\n"
+           "Referenz kalibriert und diese Kalibrierung für alle Bilder verwendet. Jede Kalibrierung steht "
+           "mit\n"
+           "Punkten, Abweichungen und RMS in der Fehlerausgabe.\n"
            "Bei mehreren Bildern mit --output-dir zeigt die Fehlerausgabe den Fortschritt, wenn sie ein\n"
            "Terminal ist.\n"
-           "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen oder Schreiben (ohne Referenz wird kein Bild\n"
-           "gemessen), 2 falscher Aufruf.\n";
+           "Rückgabewert: 0 Erfolg, 1 Fehler beim Messen, Kalibrieren oder Schreiben (ohne Referenz wird\n"
+           "kein Bild gemessen), 2 falscher Aufruf.\n";
 }
 
 } // namespace fm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measure/Calibration.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +33,10 @@ struct CliOptions {
     std::optional<bool> absorbance;         // --absorbance: a column after "relative" (needs --reference)
     bool average = false;                   // --average: all pictures averaged into one curve set
     std::optional<int> jobs; // --jobs N: pictures of a series measured at once; unset: one a core
+    // Calibration; neither given: the configuration file's own section, if any.
+    std::vector<CalibrationPoint> calibrationPoints; // --calibrate X,Y=NM, in the order given
+    std::optional<std::string> autoCalibrationLamp;  // --auto-calibrate LAMP, a known line list's key
+    std::optional<std::string> peaksFile;            // --peaks FILE: the found peaks as CSV
     std::vector<std::string> pictures;
 };
 
@@ -40,6 +46,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args);
 // The CSV file for a picture in the output directory: the picture's name without directory and last
 // extension, with ".csv".
 std::string CsvPathInDir(const std::string& dir, const std::string& picture);
+
+// The peaks file for a picture in the output directory: as CsvPathInDir, with ".peaks.csv".
+std::string PeaksPathInDir(const std::string& dir, const std::string& picture);
 
 // The synopsis, ending with a line end.
 const char* CliUsageText();

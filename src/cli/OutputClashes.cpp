@@ -56,6 +56,15 @@ std::vector<Output> outputsOf(const CliOptions& options)
     } else {
         outputs.push_back({options.outputFile.value_or(StandardOutputName), "die CSV-Ausgabe"});
     }
+    if (options.peaksFile && options.outputDir) {
+        // An averaged series writes one result, named after its first picture.
+        const size_t pictures = options.average ? 1 : options.pictures.size();
+        for (size_t i = 0; i < pictures; ++i)
+            outputs.push_back({PeaksPathInDir(*options.outputDir, options.pictures[i]),
+                               "die Spitzenliste von " + options.pictures[i]});
+    } else if (options.peaksFile) {
+        outputs.push_back({*options.peaksFile, "die Spitzenliste (--peaks)"});
+    }
     if (options.overlayFile)
         outputs.push_back({*options.overlayFile, "das Bild mit der Messlinie (--overlay)"});
     return outputs;

@@ -18,15 +18,25 @@ namespace fm {
 
 namespace {
 
+void report(size_t index, std::exception_ptr error, const SeriesSteps& steps)
+{
+    if (error)
+        steps.failed(index, std::move(error));
+    else if (steps.succeeded)
+        steps.succeeded(index);
+}
+
 void runInOrder(size_t count, const SeriesSteps& steps)
 {
     for (size_t i = 0; i < count; ++i) {
         steps.started(i);
+        std::exception_ptr error;
         try {
             steps.measure(i);
         } catch (...) {
-            steps.failed(i, std::current_exception());
+            error = std::current_exception();
         }
+        report(i, std::move(error), steps);
     }
 }
 
@@ -113,8 +123,7 @@ void RunSeries(size_t count, int jobs, const SeriesSteps& steps)
     const Workers workers(count, threads, steps, outcomes);
     for (size_t i = 0; i < count; ++i) {
         steps.started(i);
-        if (std::exception_ptr error = outcomes.WaitFor(i))
-            steps.failed(i, error);
+        report(i, outcomes.WaitFor(i), steps);
     }
 }
 

@@ -7,12 +7,14 @@
 namespace fm {
 
 // The steps of a series of pictures, numbered from 0. `measure` does a picture's whole work and throws when
-// it fails; it runs on worker threads, so it touches nothing that another picture's run touches. `started`
-// and `failed` report, always on the calling thread and in picture order: started(i) before picture i's
-// outcome is known, failed(i, error) right after it when measure(i) threw.
+// it fails; it runs on worker threads, so it touches nothing that another picture's run touches. `started`,
+// `succeeded` and `failed` report, always on the calling thread and in picture order: started(i) before
+// picture i's outcome is known, succeeded(i) (when given) right after it when measure(i) returned,
+// failed(i, error) when it threw.
 struct SeriesSteps {
     std::function<void(size_t)> measure;
     std::function<void(size_t)> started;
+    std::function<void(size_t)> succeeded;
     std::function<void(size_t, std::exception_ptr)> failed;
 };
 

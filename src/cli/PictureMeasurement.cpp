@@ -58,19 +58,21 @@ PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, co
     session.SetAveragedPictures(std::move(averaged));
     session.CleanCopy();
     measured.params = ReadMeasureParams(texts);
+    session.SetCalibration(CalibratePicture(options.calibration, session.Source(), measured.params));
     session.Recalculate(measured.params, reference != nullptr);
     return measured;
 }
 
-Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
-                                   float limitFraction, const MeasureOptions& options)
+CapturedReference CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                              float limitFraction, const MeasureOptions& options)
 {
     MeasureOptions absolute;
     absolute.linearLight = options.linearLight;
     absolute.dark = options.dark;
+    absolute.calibration = options.calibration;
     PictureMeasurement measured = MeasurePictures({fileName}, texts, nullptr, absolute);
     measured.session.CaptureReference(limitFraction);
-    return measured.session.Reference();
+    return {measured.session.Reference(), measured.session.ActiveCalibration()};
 }
 
 } // namespace fm

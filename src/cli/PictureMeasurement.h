@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/PictureCalibration.h"
 #include "measure/FieldTexts.h"
 #include "measure/MeasureSession.h"
 #include "measure/Series.h"
@@ -25,21 +26,28 @@ struct MeasureOptions {
     bool linearLight = false;
     std::optional<Bitmap32> dark;
     bool absorbance = false; // in relative mode only
+    CalibrationRequest calibration;
 };
 
 // Throws UserError when the file gives no picture, the fields overflow or the profile cannot be taken.
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,
                                   const Series* reference, bool saturation = false);
 // Several photos of one scene averaged into one result (one file: that picture alone); the first is the
-// session's source. Throws UserError also for pictures or a dark picture of another size.
+// session's source, and the one a calibration is fitted on. Throws UserError also for pictures or a dark
+// picture of another size, and when the calibration cannot be fitted.
 PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, const MeasureFieldTexts& texts,
                                    const Series* reference, const MeasureOptions& options);
 
+struct CapturedReference {
+    Series reference;
+    std::optional<Calibration> calibration; // the scale it was measured with
+};
+
 // The reference captured from the picture's absolute weighted curve (in linear light and less the dark
 // picture when the options say so), with the floor at `limitFraction` of its peak (LimitFraction of EditLim,
-// read before the picture as the reference button reads it).
-Series CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
-                                   float limitFraction, const MeasureOptions& options = {});
+// read before the picture as the reference button reads it), calibrated as the options ask.
+CapturedReference CaptureReferenceFromPicture(const std::string& fileName, const MeasureFieldTexts& texts,
+                                              float limitFraction, const MeasureOptions& options = {});
 
 // A dark picture from its file; throws UserError when it gives none.
 Bitmap32 LoadDarkPicture(const std::string& fileName);

@@ -16,6 +16,8 @@
 #include "measure/Overlay.h"
 #include "measure/Photometry.h"
 #include "measure/ReferenceCapture.h"
+#include "settings/IniCalibration.h"
+#include "settings/IniCalibrationFit.h"
 #include "settings/IniFile.h"
 #include "settings/IniPhotometry.h"
 
@@ -80,13 +82,51 @@ PhotometrySettings photometrySettings(const CliOptions& options)
     return settings;
 }
 
+// The calibration the command line asks for, else the configuration file's when it is switched on there.
+// A section that cannot be read or fitted is a usage error: the command line would not run as written.
+// The configuration's fit goes to `err` at once, since it holds for every picture.
+CalibrationRequest calibrationRequest(const CliOptions& options, std::ostream& err)
+{
+    CalibrationRequest request;
+    if (!options.calibrationPoints.empty() || options.autoCalibrationLamp) {
+        request.points = options.calibrationPoints;
+        if (options.autoCalibrationLamp)
+            request.lamp = FindLineList(*options.autoCalibrationLamp);
+        return request;
+    }
+    if (!options.configFile)
+        return request;
+    try {
+        const CalibrationSettings settings = ReadCalibrationSettings(IniFile(*options.configFile));
+        if (settings.active)
+            request.fitted = FitStoredCalibration(settings);
+    } catch (const UserError& e) {
+        throw CliUsageError(*options.configFile + ": " + e.what());
+    }
+    if (request.fitted)
+        err << CalibrationReport(*options.configFile, *request.fitted);
+    return request;
+}
+
+// Peaks of an absorption lamp are its dips.
+bool peaksAreDips(const CliOptions& options)
+{
+    const LineList* lamp = options.autoCalibrationLamp ? FindLineList(*options.autoCalibrationLamp) : nullptr;
+    return lamp && lamp->Kind == LineKind::Absorption;
+}
+
+// Measures and writes one result; a fit made on the picture goes to `report` first, so that it is there
+// also when writing fails.
 void measureAndWrite(const CliOptions& options, const std::vector<std::string>& pictures,
                      const MeasureFieldTexts& texts, const Series* reference, const MeasureOptions& measure,
-                     std::ostream& out)
+                     std::ostream& out, std::string& report)
 {
     const std::string& picture = pictures.front();
     PictureMeasurement measured = MeasurePictures(pictures, texts, reference, measure);
     MeasureSession& session = measured.session;
+    const std::optional<Calibration>& calibration = session.ActiveCalibration();
+    if (calibration && measure.calibration.FitsOnPicture())
+        report = CalibrationReport(picture, *calibration);
     const MeasureResult* result = &session.Result();
     MeasureResult resampled;
     if (options.resampleStep) {
@@ -103,6 +143,13 @@ void measureAndWrite(const CliOptions& options, const std::vector<std::string>& 
         writeOutput(CsvPathInDir(*options.outputDir, picture), csv, out);
     else
         writeOutput(options.outputFile.value_or(StandardOutputName), csv, out);
+    if (options.peaksFile) {
+        const std::string peaks =
+            PeaksCsv(PicturePeaks(session.Source(), measured.params, calibration, peaksAreDips(options)),
+                     measured.params);
+        writeOutput(options.outputDir ? PeaksPathInDir(*options.outputDir, picture) : *options.peaksFile,
+                    peaks, out);
+    }
     if (options.overlayFile) {
         session.DrawOverlay(measured.params);
         writeOutput(*options.overlayFile, EncodePng(session.Display(), *options.overlayFile), out);
@@ -110,9 +157,9 @@ void measureAndWrite(const CliOptions& options, const std::vector<std::string>& 
 }
 
 // A series without its reference cannot be relative: when the reference fails, nothing is measured.
-std::optional<Series> captureReference(const CliOptions& options, const FieldTexts& fields,
-                                       const MeasureFieldTexts& texts, const MeasureOptions& measure,
-                                       std::ostream& err)
+std::optional<CapturedReference> captureReference(const CliOptions& options, const FieldTexts& fields,
+                                                  const MeasureFieldTexts& texts,
+                                                  const MeasureOptions& measure, std::ostream& err)
 {
     const char* const nothingMeasured = "farbmesser-cli: Ohne Referenz wird kein Bild gemessen.\n";
     float fraction = 0;
@@ -138,6 +185,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     const MeasureFieldTexts texts = fields.MeasureTexts();
     const PhotometrySettings photometry = photometrySettings(options);
     MeasureOptions measure;
+    measure.calibration = calibrationRequest(options, err);
     measure.saturation = options.saturation;
     measure.linearLight = photometry.linearLight;
     measure.absorbance = photometry.absorbance;
@@ -152,39 +200,59 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
 
     std::optional<Series> reference;
     if (options.referencePicture) {
-        reference = captureReference(options, fields, texts, measure, err);
-        if (!reference)
+        std::optional<CapturedReference> captured = captureReference(options, fields, texts, measure, err);
+        if (!captured)
             return 1;
+        reference = std::move(captured->reference);
+        // Relative values divide the picture by the reference position by position along the line, so
+        // both must share one scale: the one fitted on the reference, the lamp's own light, where every
+        // line shows (a sample may swallow some).
+        if (measure.calibration.FitsOnPicture()) {
+            if (captured->calibration)
+                err << CalibrationReport(*options.referencePicture, *captured->calibration);
+            measure.calibration = {{}, nullptr, std::move(captured->calibration)};
+        }
     }
     if (options.outputDir)
         EnsureDirectory(*options.outputDir);
 
     if (options.average) {
+        std::string report;
         try {
-            measureAndWrite(options, options.pictures, texts, reference ? &*reference : nullptr, measure,
-                            out);
+            measureAndWrite(options, options.pictures, texts, reference ? &*reference : nullptr, measure, out,
+                            report);
         } catch (const std::exception& e) {
-            err << "farbmesser-cli: " << e.what() << '\n';
+            err << report << "farbmesser-cli: " << e.what() << '\n';
             return 1;
         }
+        err << report;
         return 0;
     }
 
     int status = 0;
     Progress progress(err, options.pictures.size(),
                       errIsTerminal && options.outputDir && options.pictures.size() > 1);
+    // Each picture's fit, written by its worker, reported in picture order.
+    std::vector<std::string> reports(options.pictures.size());
     SeriesSteps steps;
     steps.measure = [&](size_t i) {
         measureAndWrite(options, {options.pictures[i]}, texts, reference ? &*reference : nullptr, measure,
-                        out);
+                        out, reports[i]);
     };
     steps.started = [&](size_t i) { progress.Show(i, options.pictures[i]); };
+    steps.succeeded = [&](size_t i) {
+        if (!reports[i].empty()) {
+            progress.Clear();
+            err << reports[i];
+        }
+    };
     steps.failed = [&](size_t i, std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
             // One bad picture does not stop the batch.
             progress.Clear();
+            err << reports[i];
             reportPictureError(err, options.pictures[i], e.what());
             status = 1;
         }

@@ -98,12 +98,14 @@ TEST_F(Completion, CompletesWhatEachPlaceTakes)
         {{"--set", "EditXS", "=", ""}, {}},
         {{"--set", "EditXS", "=", "5", "spektrum.j"}, {"spektrum.jpg"}},
         // Lamp names.
-        {{"--auto-calibrate", ""}, {"cfl", "hg", "sun"}},
+        {{"--auto-calibrate", ""}, {"cfl", "hg", "sun", "h", "ne", "laser"}},
         {{"--auto-calibrate", "s"}, {"sun"}},
-        {{"--auto-calibrate=h"}, {"--auto-calibrate=hg"}},
+        {{"--auto-calibrate=h"}, {"--auto-calibrate=h", "--auto-calibrate=hg"}},
         // Numbers are not guessed.
         {{"--jobs", ""}, {}},
         {{"--resample", ""}, {}},
+        {{"--calibrate", ""}, {}},
+        {{"--peaks", "spektrum.j"}, {"spektrum.jpg"}},
         // After "--" everything is a picture, also a name that starts with "-".
         {{"--", "-"}, {"-x.png"}},
         {{"spektrum.png", "--", "--o"}, {}},

@@ -1,0 +1,107 @@
+#include "cli/PictureCalibration.h"
+
+#include "export/ProfileCsv.h"
+#include "measure/AutoCalibration.h"
+#include "measure/GermanNumber.h"
+#include "measure/Profile.h"
+#include "measure/SampledPosition.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fm {
+
+namespace {
+
+// Within this many pixels along the line a given point takes a peak.
+constexpr double kSnapRadius = 5;
+
+// The weighted curve of the plain picture: lines keep their shape there whatever the options of the
+// measurement (a relative curve has none).
+std::vector<double> weightedCurve(const Bitmap32& picture, const TMeasureParams& line)
+{
+    const MeasureResult profile = ComputeProfile(picture, line);
+    std::vector<double> values;
+    values.reserve(profile.curves.All.Points().size());
+    for (const SeriesPoint& point : profile.curves.All.Points())
+        values.push_back(point.y);
+    return values;
+}
+
+double fullScale(const TMeasureParams& line)
+{
+    return WeightedCurveFullScale(line.FactorR, line.FactorG, line.FactorB);
+}
+
+std::vector<Peak> findPeaks(const std::vector<double>& curve, const TMeasureParams& line,
+                            const StepWavelength& wavelength, bool dips)
+{
+    PeakOptions options;
+    options.Dips = dips;
+    options.EncodedFullScale = fullScale(line);
+    return FindPeaks(curve, wavelength, options);
+}
+
+std::string signedNumber(double value, int decimals)
+{
+    const std::string text = GermanNumber(value, decimals);
+    return text.front() == '-' ? text : "+" + text;
+}
+
+} // namespace
+
+std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, const Bitmap32& picture,
+                                            const TMeasureParams& line)
+{
+    if (!request.FitsOnPicture())
+        return request.fitted;
+    const std::vector<double> curve = weightedCurve(picture, line);
+    if (request.lamp) {
+        AutoCalibrationOptions options;
+        options.EncodedFullScale = fullScale(line);
+        return AutoCalibrate(curve, line, *request.lamp, options).Fit;
+    }
+    const std::vector<Peak> peaks = findPeaks(curve, line, LinearStepWavelength(line), false);
+    std::vector<CalibrationPoint> snapped;
+    for (const CalibrationPoint& given : request.points)
+        snapped.push_back(SnapPoint(peaks, line, given, false, kSnapRadius));
+    return FitCalibration(snapped, line);
+}
+
+std::vector<Peak> PicturePeaks(const Bitmap32& picture, const TMeasureParams& line,
+                               const std::optional<Calibration>& calibration, bool dips)
+{
+    const StepWavelength wavelength =
+        calibration ? CalibratedStepWavelength(*calibration, line) : LinearStepWavelength(line);
+    std::vector<Peak> peaks = findPeaks(weightedCurve(picture, line), line, wavelength, dips);
+    std::stable_sort(peaks.begin(), peaks.end(),
+                     [](const Peak& a, const Peak& b) { return a.Wavelength < b.Wavelength; });
+    return peaks;
+}
+
+std::string PeaksCsv(const std::vector<Peak>& peaks, const TMeasureParams& line)
+{
+    std::string csv = "wavelength,x,y,height,width\n";
+    for (const Peak& peak : peaks) {
+        const PicturePoint point = SampledStepPoint(line, peak.Step);
+        csv += FormatCsvNumber(peak.Wavelength) + ',' + FormatCsvNumber(point.X) + ',' +
+               FormatCsvNumber(point.Y) + ',' + FormatCsvNumber(peak.Height) + ',' +
+               FormatCsvNumber(peak.Width) + '\n';
+    }
+    return csv;
+}
+
+std::string CalibrationReport(const std::string& name, const Calibration& calibration)
+{
+    std::string text = name + ": kalibriert, Grad " + std::to_string(calibration.Degree()) + ", RMS " +
+                       GermanNumber(calibration.Rms, 3) + " nm\n";
+    for (size_t i = 0; i < calibration.Points.size(); ++i) {
+        text += "  " + PointText(calibration.Points[i]);
+        if (i < calibration.Residuals.size())
+            text += ": Abweichung " + signedNumber(calibration.Residuals[i], 3) + " nm";
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace fm
