@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 namespace fm {
@@ -94,13 +95,14 @@ struct LampPhoto {
     }
 
     // "X,Y=NM" for a picture point `along` pixels beside the line's place on the band, `across` off its
-    // centre.
-    std::string PointArg(double wavelength, double along, double across) const
+    // centre; NM is `claimed` when given.
+    std::string PointArg(double wavelength, double along, double across, double claimed = 0) const
     {
         double x, y;
         renderer.PointOf(wavelength, x, y, across);
         const double dx = renderer.WavelengthAt(x + 1, y) > renderer.WavelengthAt(x, y) ? 1 : -1;
-        return FormatCsvNumber(x + along * dx) + "," + FormatCsvNumber(y) + "=" + FormatCsvNumber(wavelength);
+        return FormatCsvNumber(x + along * dx) + "," + FormatCsvNumber(y) + "=" +
+               FormatCsvNumber(claimed > 0 ? claimed : wavelength);
     }
 
     std::string Save(const Scratch& scratch, const std::string& name) const
@@ -118,7 +120,7 @@ struct LampPhoto {
 // Rendered once for all tests.
 const LampPhoto& LevelLamp()
 {
-    static const LampPhoto photo(Optics(), fmtest::FluorescentLamp(), Camera(false, 21), 12, -9);
+    static const LampPhoto photo(Optics(), fmtest::FluorescentLamp(), Camera(false, 2), 12, -9);
     return photo;
 }
 
@@ -223,6 +225,273 @@ TEST(CliCalibration, FourPointsAndAutomaticCalibrationPutTheLinesWhereTheyAre)
         EXPECT_NE(result.err.find(c.picture + ": kalibriert, Grad 3, RMS "), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("für 546,074 nm: Abweichung "), std::string::npos) << result.err;
     }
+}
+
+// A level band photographed twice for a series, and pictures without any line.
+struct Pictures {
+    Scratch scratch;
+    std::string lamp = LevelLamp().Save(scratch, "lamp.png");
+    std::string again = LevelLamp().Save(scratch, "again.png");
+    std::string grey = scratch.SavePng(
+        "grey.png", test::UniformImage(LevelLamp().picture.Width(), LevelLamp().picture.Height(), Qt::gray));
+    std::string notAPicture = scratch.WriteText("broken.png", "no picture");
+};
+
+std::vector<std::string> FourPoints()
+{
+    const LampPhoto& photo = LevelLamp();
+    return {"--calibrate", photo.PointArg(404.656, 1, 0), "--calibrate", photo.PointArg(435.833, -1, 0),
+            "--calibrate", photo.PointArg(546.074, 2, 0), "--calibrate", photo.PointArg(579.066, 0, 0)};
+}
+
+TEST(CliCalibration, PeaksAreListedByWavelengthWithTheirPicturePoints)
+{
+    Pictures s;
+    const LampPhoto& photo = LevelLamp();
+    // The same line drawn from its other end: a falling scale, steps against the wavelengths.
+    std::vector<std::string> reversed = photo.FieldArgs();
+    for (std::string& arg : reversed)
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"EditXS=", "EditXE="},
+                                       {"EditXE=", "EditXS="},
+                                       {"EditLS=", "EditLE="},
+                                       {"EditLE=", "EditLS="}})
+            if (arg.starts_with(from)) {
+                arg = to + arg.substr(from.size());
+                break;
+            }
+    for (const auto& [title, fields] :
+         {std::pair{"left to right", photo.FieldArgs()}, {"right to left", reversed}}) {
+        SCOPED_TRACE(title);
+        const std::vector<std::string> args = Joined(
+            Joined(fields, FourPoints()), {"--output", s.scratch.Path("lamp.csv"), "--peaks", "-", s.lamp});
+        const test::CliResult result = RunTool(args);
+        ASSERT_EQ(result.code, 0) << result.err;
+        ASSERT_TRUE(result.out.starts_with("wavelength,x,y,height,width\n")) << result.out;
+        const CsvRows rows = ParseCsv(result.out);
+        ASSERT_GT(rows.size(), 8u);
+        for (size_t i = 1; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), 5u);
+            EXPECT_EQ(rows[i][0].find_first_not_of("0123456789.e-"), std::string::npos) << rows[i][0];
+            if (i > 1) {
+                EXPECT_GT(ToDouble(rows[i][0]), ToDouble(rows[i - 1][0]));
+            }
+            EXPECT_GT(ToDouble(rows[i][3]), 0);
+            // About 3 px of slit image at about 2 px/nm, or a phosphor band.
+            EXPECT_GT(ToDouble(rows[i][4]), 0.8);
+            EXPECT_LT(ToDouble(rows[i][4]), 60);
+        }
+        ExpectMercuryPeaksWithin(result.out, photo, 0.3);
+    }
+}
+
+TEST(CliCalibration, SunlightGivesItsDips)
+{
+    Scratch scratch;
+    const LampPhoto sun(Optics(), fmtest::Sunlight(), Camera(false, 23), 8, -6);
+    const std::string picture = sun.Save(scratch, "sun.png");
+    const test::CliResult result = RunTool(
+        Joined(sun.FieldArgs(), {"--auto-calibrate", "sun", "--output", "-", "--peaks", "-", picture}));
+    // Both outputs on standard output are refused before anything is measured.
+    EXPECT_EQ(result.code, 2);
+    const test::CliResult dips =
+        RunTool(Joined(sun.FieldArgs(), {"--auto-calibrate", "sun", "--output", scratch.Path("sun.csv"),
+                                         "--peaks", "-", picture}));
+    ASSERT_EQ(dips.code, 0) << dips.err;
+    EXPECT_TRUE(dips.err.starts_with(picture + ": kalibriert, Grad ")) << dips.err;
+    const CsvRows rows = ParseCsv(dips.out);
+    for (const double truth : {486.134, 656.281}) {
+        double nearest = 0;
+        for (size_t i = 1; i < rows.size(); ++i)
+            if (std::fabs(ToDouble(rows[i][0]) - truth) < std::fabs(nearest - truth))
+                nearest = ToDouble(rows[i][0]);
+        EXPECT_NEAR(nearest, truth, 0.3) << truth;
+    }
+    // Without the lamp the peaks are maxima, which lie between the dips: none where a line is.
+    const test::CliResult peaks =
+        RunTool(Joined(sun.FieldArgs(), {"--peaks", "-", "--output", "/dev/null", picture}));
+    ASSERT_EQ(peaks.code, 0) << peaks.err;
+    const CsvRows emission = ParseCsv(peaks.out);
+    EXPECT_GT(emission.size(), 3u);
+    for (const double line : {486.134, 656.281}) {
+        double x, y;
+        sun.renderer.PointOf(line, x, y);
+        for (size_t i = 1; i < emission.size(); ++i)
+            EXPECT_GT(std::fabs(ToDouble(emission[i][1]) - x), 1.5) << line;
+    }
+}
+
+// The configuration's section with the four lines' true picture points, its wavelengths `shift` nm off.
+std::string CalibrationSection(double shift, const std::string& active = "1")
+{
+    const LampPhoto& photo = LevelLamp();
+    const auto field = [&photo](const char* key) { return FormatCsvNumber(photo.fields.at(key)); };
+    std::string text = "[Kalibrierung]\nAktiv=" + active + "\nLinie=" + field("EditXS") + "," +
+                       field("EditYS") + "," + field("EditXE") + "," + field("EditYE") + "\n";
+    text += "Punkte=4\n";
+    int number = 0;
+    for (const double wavelength : {404.656, 435.833, 546.074, 579.066}) {
+        double x, y;
+        photo.renderer.PointOf(wavelength, x, y);
+        text += "Punkt" + std::to_string(++number) + "=" + FormatCsvNumber(x) + "," + FormatCsvNumber(y) +
+                "," + FormatCsvNumber(wavelength + shift) + "\n";
+    }
+    return text;
+}
+
+std::string FormMainSection()
+{
+    std::string text = "[FormMain]\n";
+    for (const auto& [key, value] : LevelLamp().fields)
+        text += key + "=" + FormatCsvNumber(value) + "\n";
+    return text;
+}
+
+TEST(CliCalibration, TheConfigurationsCalibrationAppliesUnlessTheCommandLineCalibrates)
+{
+    Pictures s;
+    const std::string shifted = s.scratch.WriteText("shifted.ini", FormMainSection() + CalibrationSection(5));
+    const std::string off = s.scratch.WriteText("off.ini", FormMainSection() + CalibrationSection(5, "0"));
+    const std::string plain = s.scratch.WriteText("plain.ini", FormMainSection());
+    struct Case {
+        const char* title;
+        std::vector<std::string> args;
+        double low, high; // the scale's worst error over 404-579 nm
+        std::string reportOf;
+    };
+    const std::vector<Case> cases = {
+        {"configuration", {"--config", shifted}, 4.9, 5.1, shifted},
+        {"points override", Joined({"--config", shifted}, FourPoints()), 0, 0.3, s.lamp},
+        {"lamp overrides", {"--config", shifted, "--auto-calibrate", "cfl"}, 0, 0.3, s.lamp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const test::CliResult result = RunTool(Joined(c.args, {s.lamp}));
+        ASSERT_EQ(result.code, 0) << result.err;
+        const double worst = WorstScaleError(result.out, LevelLamp(), 404.656, 579.066);
+        EXPECT_GE(worst, c.low);
+        EXPECT_LE(worst, c.high);
+        EXPECT_TRUE(result.err.starts_with(c.reportOf + ": kalibriert, Grad 3, RMS ")) << result.err;
+        EXPECT_EQ(result.err.find("kalibriert", 1), result.err.rfind("kalibriert")) << result.err;
+    }
+    // Switched off, the output is the plain one, byte for byte.
+    const test::CliResult a = RunTool({"--config", off, s.lamp});
+    const test::CliResult b = RunTool({"--config", plain, s.lamp});
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, "");
+}
+
+TEST(CliCalibration, EachFaultHasItsExitCodeAndMessage)
+{
+    Pictures s;
+    const LampPhoto& photo = LevelLamp();
+    const std::string malformed = s.scratch.WriteText(
+        "malformed.ini",
+        FormMainSection() + "[Kalibrierung]\nAktiv=1\nLinie=1,2,3,4\nPunkte=2\nPunkt1=abc\n");
+    const std::string samePlace = s.scratch.WriteText(
+        "same.ini", FormMainSection() + "[Kalibrierung]\nAktiv=1\nLinie=1,2,300,2\nPunkte=2\n"
+                                        "Punkt1=100,2,500\nPunkt2=100,2,600\n");
+    struct Case {
+        const char* title;
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"one point", {"--calibrate", photo.PointArg(404.656, 0, 0)}, 2, "mindestens zwei Punkte"},
+        {"no wavelength",
+         {"--calibrate", "100,50", "--calibrate", "200,50=500"},
+         2,
+         "--calibrate erwartet X,Y=NM"},
+        {"semicolon", {"--calibrate", "100;50=400", "--calibrate", "200,50=500"}, 2, "\"100;50=400\""},
+        {"words", {"--calibrate", "x,y=400", "--calibrate", "200,50=500"}, 2, "--calibrate erwartet"},
+        {"negative wavelength", {"--calibrate", "100,50=-400", "--calibrate", "200,50=500"}, 2, "erwartet"},
+        {"unknown lamp", {"--auto-calibrate", "xenon"}, 2, "Unbekannte Lampe \"xenon\""},
+        {"lamp keys named", {"--auto-calibrate", "CFL"}, 2, "hg, cfl, sun"},
+        {"both", Joined(FourPoints(), {"--auto-calibrate", "cfl"}), 2, "schließen einander aus"},
+        {"malformed section",
+         {"--config", malformed},
+         2,
+         "Die Kalibrierung in der Konfiguration ist nicht lesbar"},
+        {"section that cannot be fitted", {"--config", samePlace}, 2, "an derselben Stelle der Messlinie"},
+        {"no line near a point",
+         {"--calibrate", photo.PointArg(680, 0, 0), "--calibrate", photo.PointArg(546.074, 0, 0)},
+         1,
+         "Beim Punkt x="},
+        {"point beyond the line",
+         {"--calibrate", photo.PointArg(404.656, 0, 0), "--calibrate", photo.PointArg(760, 0, 0)},
+         1,
+         "hinter ihren Enden"},
+        {"not monotonic",
+         {"--calibrate", photo.PointArg(404.656, 0, 0), "--calibrate", photo.PointArg(435.833, 0, 0, 546.074),
+          "--calibrate", photo.PointArg(546.074, 0, 0, 435.833)},
+         1,
+         "steigt oder fällt nicht stetig"},
+        {"lamp not found", {"--auto-calibrate", "hg", s.grey}, 1, "nicht zu erkennen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> args = Joined(photo.FieldArgs(), c.args);
+        if (args.back() != s.grey)
+            args.push_back(s.lamp);
+        const test::CliResult result = RunTool(args);
+        EXPECT_EQ(result.code, c.code) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Aufruf: farbmesser-cli") != std::string::npos, c.code == 2) << result.err;
+    }
+}
+
+TEST(CliCalibration, APictureThatCannotBeCalibratedLeavesTheOthersMeasured)
+{
+    Pictures s;
+    const std::string dir = s.scratch.Path("out");
+    std::string first;
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const test::CliResult result = RunTool(
+            Joined(Joined(LevelLamp().FieldArgs(), FourPoints()),
+                   {"--jobs", jobs, "--output-dir", dir, "--peaks", "x.csv", s.lamp, s.grey, s.again}));
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.out, "");
+        for (const char* name : {"lamp.csv", "lamp.peaks.csv", "again.csv", "again.peaks.csv"})
+            EXPECT_TRUE(test::FileExists(dir + "/" + name)) << name;
+        for (const char* name : {"grey.csv", "grey.peaks.csv", "x.csv"})
+            EXPECT_FALSE(test::FileExists(dir + "/" + name)) << name;
+        EXPECT_EQ(test::ReadText(dir + "/lamp.peaks.csv"), test::ReadText(dir + "/again.peaks.csv"));
+        const size_t lamp = result.err.find(s.lamp + ": kalibriert");
+        const size_t grey = result.err.find(s.grey + ": Beim Punkt");
+        const size_t again = result.err.find(s.again + ": kalibriert");
+        EXPECT_LT(lamp, grey) << result.err;
+        EXPECT_LT(grey, again) << result.err;
+        EXPECT_NE(again, std::string::npos) << result.err;
+        if (first.empty())
+            first = result.err;
+        EXPECT_EQ(result.err, first);
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(CliCalibration, AReferenceIsCalibratedOnceForTheSeries)
+{
+    Pictures s;
+    const LampPhoto& photo = LevelLamp();
+    // A grey sample shows no line; the scale comes from the lamp's own light in the reference.
+    const test::CliResult result =
+        RunTool(Joined(Joined(photo.FieldArgs(), FourPoints()), {"--reference", s.lamp, s.grey}));
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("wavelength,relative\n"));
+    EXPECT_LT(WorstScaleError(result.out, photo, 404.656, 579.066), 0.3);
+    EXPECT_TRUE(result.err.starts_with(s.lamp + ": kalibriert, Grad 3")) << result.err;
+    EXPECT_EQ(result.err.find(s.grey), std::string::npos) << result.err;
+
+    // A reference without the lines: nothing is measured.
+    const test::CliResult failed =
+        RunTool(Joined(Joined(photo.FieldArgs(), FourPoints()), {"--reference", s.grey, s.lamp}));
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find(s.grey + ": Beim Punkt"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("Ohne Referenz wird kein Bild gemessen"), std::string::npos) << failed.err;
 }
 
 } // namespace

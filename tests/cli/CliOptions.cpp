@@ -85,6 +85,21 @@ TEST(CliOptions, RefusesCommandLinesThatCannotRun)
         {"--jobs=", "a.png"},
         {"--jobs", "2", "--jobs", "2", "a.png"},
         {"--version=1"},
+        {"--calibrate", "1,2=500", "a.png"},
+        {"--calibrate", "1,2=500", "--calibrate", "3,4=600", "--auto-calibrate", "cfl", "a.png"},
+        {"--calibrate", "1,2,3=500", "--calibrate", "3,4=600", "a.png"},
+        {"--calibrate", "1.5,2=nan", "--calibrate", "3,4=600", "a.png"},
+        {"--calibrate", "1,2=inf", "--calibrate", "3,4=600", "a.png"},
+        {"--calibrate", "1,2=0", "--calibrate", "3,4=600", "a.png"},
+        {"--calibrate", " 1,2=500", "--calibrate", "3,4=600", "a.png"},
+        {"--calibrate", "1,2=", "--calibrate", "3,4=600", "a.png"},
+        {"--calibrate", "=500", "--calibrate", "3,4=600", "a.png"},
+        {"--auto-calibrate", "xenon", "a.png"},
+        {"--auto-calibrate", "", "a.png"},
+        {"--auto-calibrate", "cfl", "--auto-calibrate", "hg", "a.png"},
+        {"--peaks", "a.csv", "--peaks", "b.csv", "a.png"},
+        {"--peaks", "", "a.png"},
+        {"a.png", "--peaks"},
     };
     for (const Args& args : cases) {
         std::string line;
@@ -133,6 +148,29 @@ TEST(CliOptions, JobsAndVersion)
     EXPECT_TRUE(ParseCliOptions({"--version"}).version);
     EXPECT_TRUE(ParseCliOptions({"a.png", "--version"}).version);
     EXPECT_FALSE(ParseCliOptions({"a.png"}).version);
+}
+
+TEST(CliOptions, CalibrationPointsLampAndPeaksFile)
+{
+    const CliOptions none = ParseCliOptions({"a.png"});
+    EXPECT_TRUE(none.calibrationPoints.empty());
+    EXPECT_FALSE(none.autoCalibrationLamp);
+    EXPECT_FALSE(none.peaksFile);
+    const CliOptions points =
+        ParseCliOptions({"--calibrate", "312.5,140=546.074", "a.png", "--calibrate=-2,1e2=404,656",
+                         "--calibrate", "0,0.25=611.6", "--peaks", "p.csv"});
+    ASSERT_EQ(points.calibrationPoints.size(), 3u);
+    const std::vector<std::vector<double>> expected = {
+        {312.5, 140, 546.074}, {-2, 100, 404.656}, {0, 0.25, 611.6}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(points.calibrationPoints[i].X, expected[i][0]) << i;
+        EXPECT_EQ(points.calibrationPoints[i].Y, expected[i][1]) << i;
+        EXPECT_EQ(points.calibrationPoints[i].Wavelength, expected[i][2]) << i;
+    }
+    EXPECT_EQ(points.peaksFile, "p.csv");
+    for (const char* lamp : {"cfl", "hg", "sun", "h", "ne", "laser"})
+        EXPECT_EQ(ParseCliOptions({"--auto-calibrate", lamp, "a.png"}).autoCalibrationLamp, lamp);
+    EXPECT_EQ(PeaksPathInDir("out", "dir/b.x.jpg"), "out/b.x.peaks.csv");
 }
 
 TEST(CliOptions, NamesCsvFilesAfterTheBarePictureName)

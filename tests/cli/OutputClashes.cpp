@@ -39,6 +39,12 @@ TEST(OutputClashes, AnOutputThatWouldReplaceAnInputOrAnotherOutputIsAUsageError)
         {"overlay over the reference", {"--reference", "{r}", "--overlay", "{r}", "{p}"}, "Eingabedatei"},
         {"csv over the configuration", {"--config", "{c}", "--output", "{c}", "{p}"}, "Eingabedatei"},
         {"folder's csv is the picture", {"--output-dir", "{d}", csvPicture}, "Eingabedatei"},
+        {"peaks over the csv", {"--output", "{d}/x.csv", "--peaks", "{d}/./x.csv", "{p}"}, "Zwei Ausgaben"},
+        {"peaks and csv on standard output", {"--peaks", "-", "{p}"}, "die CSV-Ausgabe und die Spitzenliste"},
+        {"peaks over the picture", {"--peaks", "{p}", "{p}"}, "würde die Eingabedatei"},
+        {"one picture's peaks are another's csv",
+         {"--output-dir", "{d}", "--peaks", "x", "{d}/a.png", "{d}/a.peaks.png"},
+         "die CSV-Datei von"},
     };
     const auto expand = [&](std::string arg) {
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"{p}", picture},
