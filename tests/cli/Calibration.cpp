@@ -211,7 +211,8 @@ TEST(CliCalibration, FourPointsAndAutomaticCalibrationPutTheLinesWhereTheyAre)
         // Without calibration the end fields are off by up to 15 nm.
         const test::CliResult plain = RunTool(Joined(c.photo->FieldArgs(), {c.picture}));
         ASSERT_EQ(plain.code, 0) << plain.err;
-        EXPECT_GT(WorstScaleError(plain.out, *c.photo, c.low, c.high), 5);
+        const double uncalibrated = WorstScaleError(plain.out, *c.photo, c.low, c.high);
+        EXPECT_GT(uncalibrated, 5);
         EXPECT_EQ(plain.err, "");
 
         const std::string peaks = scratch.Path("peaks.csv");
@@ -219,7 +220,8 @@ TEST(CliCalibration, FourPointsAndAutomaticCalibrationPutTheLinesWhereTheyAre)
             RunTool(Joined(Joined(c.photo->FieldArgs(), c.calibration), {"--peaks", peaks, c.picture}));
         ASSERT_EQ(result.code, 0) << result.err;
         const double worst = WorstScaleError(result.out, *c.photo, c.low, c.high);
-        std::cout << "[ figures  ] " << c.title << ": worst scale error " << worst << " nm\n";
+        std::cout << "[ figures  ] " << c.title << ": worst scale error " << worst << " nm (end fields "
+                  << uncalibrated << " nm)\n";
         EXPECT_LT(worst, 0.3);
         ExpectMercuryPeaksWithin(test::ReadText(peaks), *c.photo, 0.3);
         EXPECT_NE(result.err.find(c.picture + ": kalibriert, Grad 3, RMS "), std::string::npos) << result.err;
