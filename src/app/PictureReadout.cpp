@@ -1,7 +1,9 @@
 #include "app/PictureReadout.h"
 
 #include "app/TImage32View.h"
+#include "measure/MeasureSession.h"
 #include "measure/NearestLinePosition.h"
+#include "measure/SampledPosition.h"
 #include "measure/ViewMapping.h"
 
 #include <QEvent>
@@ -12,8 +14,9 @@
 
 namespace fm {
 
-PictureReadout::PictureReadout(TImage32View* view, std::function<MeasureFieldTexts()> fieldTexts)
-    : QObject(view), m_view(view), m_fieldTexts(std::move(fieldTexts))
+PictureReadout::PictureReadout(TImage32View* view, std::function<MeasureFieldTexts()> fieldTexts,
+                               const MeasureSession* session)
+    : QObject(view), m_view(view), m_fieldTexts(std::move(fieldTexts)), m_session(session)
 {
     // Moves without a button reach the view too; its move handler ignores them while no drag is under way.
     view->setMouseTracking(true);
@@ -43,8 +46,13 @@ void PictureReadout::PointAt(int x, int y)
         const TMeasureParams params = ReadMeasureParams(m_fieldTexts());
         const LinePosition nearest =
             NearestLinePosition(params, static_cast<double>(px), static_cast<double>(py));
-        text += QStringLiteral("\nMesslinie: ") +
-                QLocale(QLocale::German).toString(nearest.wavelength, 'f', 2) + QStringLiteral(" nm");
+        double wavelength = nearest.wavelength;
+        if (m_session && m_session->ActiveCalibration()) {
+            const PicturePoint point = SampledWholeStepPoint(params, nearest.index);
+            wavelength = CalibratedWavelength(*m_session->ActiveCalibration(), point.X, point.Y);
+        }
+        text += QStringLiteral("\nMesslinie: ") + QLocale(QLocale::German).toString(wavelength, 'f', 2) +
+                QStringLiteral(" nm");
     } catch (const std::exception&) {
         // Fields that cannot be read: the update shows that error; the readout gives the point alone.
     }

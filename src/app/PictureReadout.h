@@ -9,6 +9,7 @@
 
 namespace fm {
 
+class MeasureSession;
 class TImage32View;
 
 // While the pointer is over the picture: a tooltip with the picture point under it (as a press would set
@@ -16,8 +17,10 @@ class TImage32View;
 class PictureReadout : public QObject {
     Q_OBJECT
 public:
-    // `fieldTexts` reads the window's parameter fields as they are.
-    PictureReadout(TImage32View* view, std::function<MeasureFieldTexts()> fieldTexts);
+    // `fieldTexts` reads the window's parameter fields as they are; the wavelength follows the session's
+    // calibration when one is active.
+    PictureReadout(TImage32View* view, std::function<MeasureFieldTexts()> fieldTexts,
+                   const MeasureSession* session = nullptr);
 
     // Shows the readout for the pointer at (x, y) in view pixels; nothing while the view shows no picture.
     void PointAt(int x, int y);
@@ -31,6 +34,7 @@ protected:
 private:
     TImage32View* m_view;
     std::function<MeasureFieldTexts()> m_fieldTexts;
+    const MeasureSession* m_session;
     QString m_text;
 };
 

@@ -5,6 +5,7 @@
 #include "app/ElidedLabel.h"
 #include "app/ErrorBox.h"
 #include "app/FileDialogs.h"
+#include "app/CalibrationControl.h"
 #include "app/PhotometryMenu.h"
 #include "app/PictureReadout.h"
 #include "app/SpectrumChart.h"
@@ -23,6 +24,7 @@
 #include "picture/DecodePicture.h"
 #include "settings/FormRegistry.h"
 #include "settings/IniFile.h"
+#include "settings/IniCalibration.h"
 #include "settings/IniPhotometry.h"
 #include "settings/TAutoIni.h"
 
@@ -304,7 +306,7 @@ void TFormMain::connectHandlers()
     m_extras = new WindowExtras(
         this, Chart1, Image322, m_session, m_services.dialogs,
         [this](const std::function<void()>& handler) { RunHandler(handler); },
-        [this] { return Fields().MeasureTexts(); }, [this] { UpdateSpectrum(true); });
+        [this] { return Fields().MeasureTexts(); }, [this] { UpdateSpectrum(true); }, EditLS, EditLE);
     connect(m_extras->Menu(), &ChartMenu::AxisFitChanged, this,
             [this] { RunHandler([this] { UpdateSpectrum(false); }); });
 }
@@ -389,7 +391,8 @@ void TFormMain::UpdateSpectrum(bool recalculate)
                                                         : m_session.AxisMaximum());
     damage.Add(m_session.DrawOverlay(params));
     const Bitmap32& display = m_session.Display();
-    overlay = OverlaySegments(params, display.Width(), display.Height());
+    const std::optional<TickPositions> ticks = m_session.Ticks(params);
+    overlay = OverlaySegments(params, display.Width(), display.Height(), ticks ? &*ticks : nullptr);
 }
 
 void TFormMain::FormCreate()
@@ -416,16 +419,18 @@ void TFormMain::FormClose()
 
 void TFormMain::loadPhotometry(const QString& path)
 {
-    const QString message =
-        m_extras->Photometry()->Apply(ReadPhotometrySettings(IniFile(path.toStdString())));
-    if (!message.isEmpty())
-        m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(message));
+    for (const QString& message :
+         {m_extras->Photometry()->Apply(ReadPhotometrySettings(IniFile(path.toStdString()))),
+          m_extras->Calibration()->Load(path.toStdString())})
+        if (!message.isEmpty())
+            m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(message));
 }
 
 void TFormMain::savePhotometry(const QString& path)
 {
     IniFile ini(path.toStdString());
     WritePhotometrySettings(ini, m_extras->Photometry()->Settings());
+    WriteCalibrationSettings(ini, m_extras->Calibration()->Settings());
     ini.Flush();
 }
 

@@ -129,7 +129,8 @@ private:
     void layoutComponents();
     void setCheckBoxRef(bool checked);
     void showLabelFileName();
-    // The photometry options from and into their own section of the settings or configuration file.
+    // The photometry options and the calibration from and into their own sections of the settings or
+    // configuration file.
     void loadPhotometry(const QString& path);
     void savePhotometry(const QString& path);
     template <typename Operation> void withConfigFile(const QString& path, Operation&& operation);

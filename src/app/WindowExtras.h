@@ -11,6 +11,7 @@
 
 namespace fm {
 
+class CalibrationControl;
 class ChartMenu;
 class ChartReadout;
 class FileDialogs;
@@ -20,7 +21,8 @@ class PictureReadout;
 class SpectrumChart;
 class TImage32View;
 
-// What the window offers beyond its controls: the chart's context menu with the menu "Messung" in it, and
+// What the window offers beyond its controls: the chart's context menu with the menus "Messung" and
+// "Kalibrierung" in it, and
 // the pointer readouts over chart and picture.
 class WindowExtras : public QObject {
     Q_OBJECT
@@ -29,17 +31,21 @@ public:
     // window's parameter fields; `recalculate` measures again after a change of the photometry.
     WindowExtras(QObject* parent, SpectrumChart* chart, TImage32View* view, MeasureSession& session,
                  std::shared_ptr<FileDialogs> dialogs, HandlerRunner run,
-                 std::function<MeasureFieldTexts()> fieldTexts, std::function<void()> recalculate);
+                 std::function<MeasureFieldTexts()> fieldTexts, std::function<void()> recalculate,
+                 QWidget* startWavelength = nullptr, QWidget* endWavelength = nullptr);
 
     ChartMenu* Menu() const { return m_menu; }
     // The menu "Messung", for a menu bar as well.
     PhotometryMenu* Photometry() const { return m_photometry; }
+    // The menu "Kalibrierung" and the calibration's state in the window.
+    CalibrationControl* Calibration() const { return m_calibration; }
     ChartReadout* ChartPointer() const { return m_chartReadout; }
     PictureReadout* PicturePointer() const { return m_pictureReadout; }
 
 private:
     ChartMenu* m_menu;
     PhotometryMenu* m_photometry;
+    CalibrationControl* m_calibration;
     ChartReadout* m_chartReadout;
     PictureReadout* m_pictureReadout;
 };

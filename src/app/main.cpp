@@ -1,3 +1,4 @@
+#include "app/CalibrationControl.h"
 #include "app/InfoOptions.h"
 #include "app/MainWindow.h"
 #include "app/PhotometryMenu.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     fm::MainWindow frame;
     fm::TFormMain& window = frame.Form();
     frame.AddMenu(window.Extras().Photometry()->Menu());
+    frame.AddMenu(window.Extras().Calibration()->Menu());
     // The resources live in the window's library and are registered by its constructor.
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/farbmesser.svg")));
     // A picture handed over by the desktop ("Öffnen mit") opens like a dropped file, after the remembered

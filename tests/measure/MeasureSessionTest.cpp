@@ -1,5 +1,6 @@
 #include "measure/MeasureSession.h"
 #include "common/MeasureFixtures.h"
+#include "measure/Calibration.h"
 #include "measure/Overlay.h"
 #include "measure/Photometry.h"
 #include "measure/Profile.h"
@@ -260,4 +261,65 @@ TEST(MeasureSession, DarkPictureSizeAndAxisBelowZero)
     const fm::SessionUpdate update = session.Update(texts, true, false);
     EXPECT_LT(session.Result().curves.All.YValue(0), 0);
     EXPECT_EQ(update.axisMaximum, 0.0);
+}
+
+// A calibration on the line (0,10)-(59,10) whose scale is 400 nm + 2 nm per pixel: curves, ticks and the
+// reference follow it; switched off, the session measures as without it; a line across the band is refused
+// and leaves the last result.
+TEST(MeasureSession, CalibrationGivesEveryWavelength)
+{
+    const Bitmap32 source = RandomBitmap(60, 20, 21, kOpaque);
+    const fm::MeasureFieldTexts texts{.XS = "0", .YS = "10", .XE = "59", .YE = "10", .Width = "3"};
+    const fm::TMeasureParams params = fm::ReadMeasureParams(texts);
+    const fm::Calibration calibration =
+        fm::FitCalibration({{10, 10, 420}, {30, 10, 460}, {50, 10, 500}}, params);
+
+    MeasureSession session;
+    session.SetSource(source);
+    session.SetCalibration(calibration);
+    session.Update(texts, true, false);
+    Bitmap32 clean;
+    clean.CleanCopy(source, 60, 20);
+    const fm::MeasureResult plain = fm::ComputeProfile(clean, params);
+    const fm::MeasureResult& calibrated = session.Result();
+    ASSERT_EQ(calibrated.curves.All.Count(), plain.curves.All.Count());
+    for (int i = 0; i < calibrated.curves.All.Count(); ++i) {
+        // Light from where the samples look: within 0.172 pixel of the step's nominal point, positions held
+        // to 1/256 pixel.
+        EXPECT_NEAR(calibrated.curves.All.XValue(i), 400 + 2.0 * fm::StepPoint(params, i).X, 0.36) << i;
+        EXPECT_EQ(calibrated.curves.R.XValue(i), calibrated.curves.All.XValue(i));
+        EXPECT_EQ(calibrated.curves.All.YValue(i), plain.curves.All.YValue(i));
+        EXPECT_EQ(calibrated.curves.B.YValue(i), plain.curves.B.YValue(i));
+    }
+
+    // 405 nm at x = 2.5 and 436 nm at x = 18; 546 and 692 nm lie beyond the line's end.
+    const auto ticks = session.Ticks(params);
+    ASSERT_TRUE(ticks);
+    ASSERT_EQ(ticks->size(), 2u);
+    EXPECT_NEAR((*ticks)[0] * 59, 2.5, 1e-3);
+    EXPECT_NEAR((*ticks)[1] * 59, 18, 1e-3);
+    const uint32_t white = fm::kOverlayColor;
+    EXPECT_EQ(session.Display().Pixel(18, 3), white);
+    EXPECT_NE(session.Display().Pixel(43, 3), white); // where the end fields' scale puts 692 nm
+
+    session.CaptureReference(0.1f);
+    EXPECT_EQ(session.Reference().XValue(7), calibrated.curves.All.XValue(7));
+    session.Update(texts, true, true);
+    const int last = session.Result().curves.All.Count() - 1;
+    EXPECT_NEAR(session.Result().curves.All.XValue(last), 518, 0.36);
+
+    const fm::MeasureFieldTexts across{.XS = "30", .YS = "0", .XE = "30", .YE = "19", .Width = "3"};
+    const fm::MeasureResult before = session.Result();
+    EXPECT_NE(ThrownMessage([&] { session.Update(across, true, true); }).find("quer"), std::string::npos);
+    expectSameResult(session.Result(), before);
+    EXPECT_TRUE(session.Ticks(fm::ReadMeasureParams(across))->empty());
+
+    session.SetCalibration(std::nullopt);
+    session.Update(texts, true, false);
+    expectSameResult(session.Result(), plain);
+    EXPECT_FALSE(session.Ticks(params));
+    Bitmap32 plainDisplay;
+    plainDisplay.CleanCopy(source, 60, 20);
+    fm::DrawOverlay(plainDisplay, params);
+    ExpectSameBitmap(session.Display(), plainDisplay);
 }

@@ -1,0 +1,335 @@
+#include "app/CalibrationDialog.h"
+
+#include "common/UserError.h"
+#include "measure/AutoCalibration.h"
+#include "measure/GermanNumber.h"
+#include "measure/LineLists.h"
+#include "measure/Profile.h"
+#include "measure/SampledPosition.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace fm {
+
+namespace {
+
+QString german(double value, int decimals)
+{
+    return QString::fromStdString(GermanNumber(value, decimals));
+}
+
+// Residuals and RMS with all their places, so that the columns line up.
+QString fixed(double value, int decimals)
+{
+    return QLocale(QLocale::German).toString(value, 'f', decimals);
+}
+
+QTableWidget* createTable(QWidget* parent, const char* name, const QStringList& headers)
+{
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
+    table->setObjectName(name);
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    return table;
+}
+
+void setRow(QTableWidget* table, int row, const QStringList& texts)
+{
+    for (int column = 0; column < texts.size(); ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table->setItem(row, column, item);
+    }
+}
+
+QPushButton* addButton(QBoxLayout* layout, const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    layout->addWidget(button);
+    return button;
+}
+
+// A wavelength as typed: decimal comma or point, an optional "nm" and anything after it.
+std::optional<double> typedWavelength(QString text)
+{
+    text = text.trimmed();
+    const int unit = text.indexOf(QStringLiteral("nm"));
+    if (unit >= 0)
+        text = text.left(unit).trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& session, HandlerRunner run,
+                                     std::function<MeasureFieldTexts()> fieldTexts,
+                                     std::function<void(std::optional<Calibration>)> apply)
+    : QDialog(parent), m_session(session), m_run(std::move(run)), m_fieldTexts(std::move(fieldTexts)),
+      m_apply(std::move(apply))
+{
+    setObjectName(QStringLiteral("CalibrationDialog"));
+    setWindowTitle(QStringLiteral("Kalibrierung"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* lampRow = new QHBoxLayout;
+    lampRow->addWidget(new QLabel(QStringLiteral("Lampe:")));
+    m_lamp = new QComboBox;
+    m_lamp->setObjectName(QStringLiteral("LampBox"));
+    for (const LineList& list : BuiltInLineLists())
+        m_lamp->addItem(QString::fromStdString(list.DisplayName), QString::fromStdString(list.Key));
+    lampRow->addWidget(m_lamp, 1);
+    QPushButton* automatic = addButton(lampRow, QStringLiteral("Automatisch"), "ButtonAutomatic");
+    layout->addLayout(lampRow);
+
+    layout->addWidget(new QLabel(QStringLiteral("Gefundene Spitzen entlang der Messlinie (Klick ins Diagramm "
+                                                "wählt die nächste):")));
+    m_peakTable = createTable(this, "PeakTable",
+                              {QStringLiteral("nm"), QStringLiteral("x"), QStringLiteral("y"),
+                               QStringLiteral("Höhe"), QStringLiteral("Breite (nm)")});
+    layout->addWidget(m_peakTable, 2);
+
+    auto* takeRow = new QHBoxLayout;
+    takeRow->addWidget(new QLabel(QStringLiteral("Wellenlänge der Linie:")));
+    m_wavelength = new QComboBox;
+    m_wavelength->setObjectName(QStringLiteral("WavelengthBox"));
+    m_wavelength->setEditable(true);
+    m_wavelength->setInsertPolicy(QComboBox::NoInsert);
+    takeRow->addWidget(m_wavelength, 1);
+    QPushButton* take = addButton(takeRow, QStringLiteral("Punkt übernehmen"), "ButtonTakePoint");
+    layout->addLayout(takeRow);
+
+    layout->addWidget(new QLabel(QStringLiteral("Punkte der Kalibrierung:")));
+    m_pointTable = createTable(this, "PointTable",
+                               {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("nm"),
+                                QStringLiteral("Abweichung (nm)")});
+    layout->addWidget(m_pointTable, 1);
+    auto* pointRow = new QHBoxLayout;
+    QPushButton* remove = addButton(pointRow, QStringLiteral("Punkt entfernen"), "ButtonRemovePoint");
+    pointRow->addStretch(1);
+    layout->addLayout(pointRow);
+
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("FitStatus"));
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+
+    auto* buttons = new QHBoxLayout;
+    QPushButton* applyButton = addButton(buttons, QStringLiteral("Anwenden"), "ButtonApply");
+    QPushButton* off = addButton(buttons, QStringLiteral("Kalibrierung ausschalten"), "ButtonSwitchOff");
+    buttons->addStretch(1);
+    QPushButton* close = addButton(buttons, QStringLiteral("Schließen"), "ButtonClose");
+    layout->addLayout(buttons);
+
+    connect(m_lamp, &QComboBox::currentIndexChanged, this, [this] {
+        fillLines();
+        m_run([this] { Refresh(); });
+    });
+    connect(automatic, &QPushButton::clicked, this, [this] { m_run([this] { AutoCalibrate(); }); });
+    connect(take, &QPushButton::clicked, this, [this] { m_run([this] { TakePoint(); }); });
+    connect(remove, &QPushButton::clicked, this, [this] { m_run([this] { RemovePoint(); }); });
+    connect(applyButton, &QPushButton::clicked, this, [this] { m_run([this] { Apply(); }); });
+    connect(off, &QPushButton::clicked, this, [this] { m_run([this] { SwitchOff(); }); });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_peakTable, &QTableWidget::cellDoubleClicked, this, [this] { m_run([this] { TakePoint(); }); });
+
+    if (const auto& active = m_session.ActiveCalibration())
+        m_points = active->Points;
+    fillLines();
+    refit();
+    resize(560, 620);
+}
+
+const LineList& CalibrationDialog::lamp() const
+{
+    const LineList* list = FindLineList(m_lamp->currentData().toString().toStdString());
+    return list ? *list : BuiltInLineLists().front();
+}
+
+void CalibrationDialog::fillLines()
+{
+    m_wavelength->clear();
+    for (const KnownLine& known : lamp().Lines)
+        m_wavelength->addItem(german(known.Wavelength, 3) + QStringLiteral(" nm ") +
+                                  QString::fromStdString(known.Name),
+                              known.Wavelength);
+}
+
+TMeasureParams CalibrationDialog::line() const
+{
+    return ReadMeasureParams(m_fieldTexts());
+}
+
+void CalibrationDialog::Refresh()
+{
+    m_curve.clear();
+    m_peaks.clear();
+    fillPeaks();
+    const TMeasureParams params = line();
+    // The picture's own light along the line, whatever the chart shows (a relative curve has no lines).
+    const MeasureResult profile = ComputeProfile(m_session.Source(), params);
+    for (const SeriesPoint& point : profile.curves.All.Points())
+        m_curve.push_back(point.y);
+    PeakOptions options;
+    options.Dips = lamp().Kind == LineKind::Absorption;
+    options.EncodedFullScale = WeightedCurveFullScale(params.FactorR, params.FactorG, params.FactorB);
+    const auto& active = m_session.ActiveCalibration();
+    const StepWavelength scale =
+        active ? CalibratedStepWavelength(*active, params) : LinearStepWavelength(params);
+    m_peaks = FindPeaks(m_curve, scale, options);
+    fillPeaks();
+}
+
+void CalibrationDialog::fillPeaks()
+{
+    m_peakTable->setRowCount(static_cast<int>(m_peaks.size()));
+    const TMeasureParams params = m_peaks.empty() ? TMeasureParams{} : line();
+    for (size_t i = 0; i < m_peaks.size(); ++i) {
+        const Peak& peak = m_peaks[i];
+        const PicturePoint point = SampledStepPoint(params, peak.Step);
+        setRow(m_peakTable, static_cast<int>(i),
+               {german(peak.Wavelength, 2), german(point.X, 2), german(point.Y, 2), german(peak.Height, 1),
+                german(peak.Width, 2)});
+    }
+}
+
+void CalibrationDialog::SelectNear(double wavelength)
+{
+    int best = -1;
+    for (size_t i = 0; i < m_peaks.size(); ++i)
+        if (best < 0 || std::fabs(m_peaks[i].Wavelength - wavelength) <
+                            std::fabs(m_peaks[static_cast<size_t>(best)].Wavelength - wavelength))
+            best = static_cast<int>(i);
+    if (best >= 0)
+        m_peakTable->selectRow(best);
+}
+
+void CalibrationDialog::TakePoint()
+{
+    const int row = m_peakTable->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_peaks.size()))
+        throw UserError("Bitte zuerst eine gefundene Spitze wählen (in der Liste oder per Klick ins Diagramm).");
+    QVariant known = m_wavelength->currentData();
+    const bool picked = m_wavelength->currentIndex() >= 0 &&
+                        m_wavelength->currentText() == m_wavelength->itemText(m_wavelength->currentIndex());
+    const std::optional<double> wavelength =
+        picked && known.isValid() ? std::optional<double>(known.toDouble()) : typedWavelength(m_wavelength->currentText());
+    if (!wavelength)
+        throw UserError("Die Wellenlänge \"" + m_wavelength->currentText().toStdString() +
+                        "\" ist keine Zahl in nm.");
+    const PicturePoint point = SampledStepPoint(line(), m_peaks[static_cast<size_t>(row)].Step);
+    m_points.push_back({point.X, point.Y, *wavelength});
+    refit();
+}
+
+void CalibrationDialog::RemovePoint()
+{
+    const int row = m_pointTable->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_points.size()))
+        return;
+    m_points.erase(m_points.begin() + row);
+    refit();
+}
+
+void CalibrationDialog::AutoCalibrate()
+{
+    if (m_curve.empty())
+        Refresh();
+    TMeasureParams guess = line();
+    // Under an active calibration the end fields are not the scale; its own ends are the better guess.
+    if (const auto& active = m_session.ActiveCalibration()) {
+        const StepWavelength scale = CalibratedStepWavelength(*active, guess);
+        guess.LS = static_cast<float>(scale(0));
+        guess.LE = static_cast<float>(scale(guess.StepCount));
+    }
+    AutoCalibrationOptions options;
+    const TMeasureParams params = line();
+    options.EncodedFullScale = WeightedCurveFullScale(params.FactorR, params.FactorG, params.FactorB);
+    const AutoCalibrationResult result = fm::AutoCalibrate(m_curve, guess, lamp(), options);
+    m_points = result.Fit.Points;
+    refit();
+}
+
+void CalibrationDialog::refit()
+{
+    m_fit.reset();
+    m_fitError.clear();
+    if (m_points.size() >= 2) {
+        try {
+            m_fit = FitCalibration(m_points, line());
+        } catch (const UserError& e) {
+            m_fitError = QString::fromUtf8(e.what());
+        }
+    }
+    fillPoints();
+    m_status->setText(FitText());
+    m_status->setStyleSheet(m_fitError.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+}
+
+void CalibrationDialog::fillPoints()
+{
+    m_pointTable->setRowCount(static_cast<int>(m_points.size()));
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        const CalibrationPoint& point = m_points[i];
+        QString residual;
+        if (m_fit) {
+            const double value = m_fit->Residuals[i];
+            residual = (value >= 0 ? QStringLiteral("+") : QString()) + fixed(value, 3);
+        }
+        setRow(m_pointTable, static_cast<int>(i),
+               {german(point.X, 2), german(point.Y, 2), german(point.Wavelength, 3), residual});
+    }
+}
+
+QString CalibrationDialog::FitText() const
+{
+    if (!m_fitError.isEmpty())
+        return m_fitError;
+    if (!m_fit)
+        return QStringLiteral("Für eine Kalibrierung braucht es mindestens zwei Punkte.");
+    return QStringLiteral("Grad %1 aus %2 Punkten, RMS %3 nm")
+        .arg(m_fit->Degree())
+        .arg(m_fit->Points.size())
+        .arg(fixed(m_fit->Rms, 3));
+}
+
+void CalibrationDialog::Apply()
+{
+    if (!m_fit) {
+        throw UserError(m_fitError.isEmpty() ? "Für eine Kalibrierung braucht es mindestens zwei Punkte."
+                                             : m_fitError.toStdString());
+    }
+    m_apply(m_fit);
+    Refresh();
+}
+
+void CalibrationDialog::SwitchOff()
+{
+    m_apply(std::nullopt);
+    Refresh();
+}
+
+} // namespace fm

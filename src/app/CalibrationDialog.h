@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/HandlerRunner.h"
+#include "measure/Calibration.h"
+#include "measure/MeasureSession.h"
+#include "measure/Peaks.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace fm {
+
+// "Kalibrierung": the peaks (or dips) found along the measurement line with their sub-pixel positions,
+// the points taken from them with the wavelengths of known lines, the fit with its degree, residuals and
+// RMS, an automatic calibration for a lamp, and the commands to apply the fit or switch it off. It stays
+// open beside the window, so that a click on the chart can take a peak.
+class CalibrationDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `fieldTexts` reads the window's fields; `apply` takes a calibration into the window (none: the end
+    // fields' scale).
+    CalibrationDialog(QWidget* parent, const MeasureSession& session, HandlerRunner run,
+                      std::function<MeasureFieldTexts()> fieldTexts,
+                      std::function<void(std::optional<Calibration>)> apply);
+
+    // Finds the peaks again along the line as the fields give it now.
+    void Refresh();
+    // Selects the found peak nearest to the wavelength (a click on the chart).
+    void SelectNear(double wavelength);
+    // Takes the selected peak with the wavelength typed or picked as a point, and fits.
+    void TakePoint();
+    void RemovePoint();
+    // Recognises the chosen lamp's lines among the peaks and takes the precise ones as points.
+    void AutoCalibrate();
+    void Apply();
+    void SwitchOff();
+
+    const std::vector<Peak>& Peaks() const { return m_peaks; }
+    const std::vector<CalibrationPoint>& Points() const { return m_points; }
+    const std::optional<Calibration>& Fit() const { return m_fit; }
+    QString FitText() const;
+
+    QComboBox* LampBox() const { return m_lamp; }
+    QComboBox* WavelengthBox() const { return m_wavelength; }
+    QTableWidget* PeakTable() const { return m_peakTable; }
+    QTableWidget* PointTable() const { return m_pointTable; }
+
+private:
+    const LineList& lamp() const;
+    void fillLines();
+    void fillPeaks();
+    void refit();
+    void fillPoints();
+    TMeasureParams line() const;
+
+    const MeasureSession& m_session;
+    HandlerRunner m_run;
+    std::function<MeasureFieldTexts()> m_fieldTexts;
+    std::function<void(std::optional<Calibration>)> m_apply;
+    std::vector<double> m_curve;
+    std::vector<Peak> m_peaks;
+    std::vector<CalibrationPoint> m_points;
+    std::optional<Calibration> m_fit;
+    QString m_fitError;
+    QComboBox* m_lamp;
+    QComboBox* m_wavelength;
+    QTableWidget* m_peakTable;
+    QTableWidget* m_pointTable;
+    QLabel* m_status;
+};
+
+} // namespace fm

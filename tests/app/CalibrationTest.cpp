@@ -1,0 +1,276 @@
+#include "support/WindowFixture.h"
+
+#include "LampPhotoRenderer.h"
+#include "app/CalibrationControl.h"
+#include "app/CalibrationDialog.h"
+#include "app/ChartMenu.h"
+#include "app/PeakLabels.h"
+#include "app/PictureReadout.h"
+#include "app/SpectrumChart.h"
+#include "app/WindowExtras.h"
+#include "measure/SampledPosition.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <QApplication>
+#include <QPushButton>
+
+using namespace fmtest;
+
+namespace {
+
+fm::CalibrationControl& calibrationOf(fm::TFormMain& w)
+{
+    return *w.findChild<fm::WindowExtras*>()->Calibration();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void restart(WindowFixture& f)
+{
+    f.window->close();
+    f.window.reset();
+    f.Create();
+}
+
+QImage toImage(const fm::Bitmap32& bitmap)
+{
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            image.setPixel(x, y, bitmap.Pixel(x, y) | 0xFF000000u);
+    return image;
+}
+
+// A fluorescent lamp behind a grating and a lens: the truth every calibrated wavelength is checked against.
+struct LampPhoto {
+    LampPhotoRenderer renderer{[] {
+        SpectrographSetup optics;
+        optics.LastWavelength = 780;
+        return optics;
+    }()};
+    QString path;
+};
+
+// The photo opened with the line along its band from about 380 to 770 nm; the end fields a rough guess,
+// 10 nm off.
+void openLamp(WindowFixture& f, LampPhoto& photo)
+{
+    CameraSetup camera;
+    camera.Seed = 3;
+    photo.path = f.WritePicture("lampe.png", toImage(photo.renderer.Render(FluorescentLamp(), camera)));
+    double x0, y0, x1, y1;
+    photo.renderer.PointOf(380, x0, y0);
+    photo.renderer.PointOf(770, x1, y1);
+    fm::TFormMain& w = f.Window();
+    w.EditXS->setText(QString::number(std::lround(x0)));
+    w.EditYS->setText(QString::number(std::lround(y0)));
+    w.EditXE->setText(QString::number(std::lround(x1)));
+    w.EditYE->setText(QString::number(std::lround(y1)));
+    w.EditLS->setText("390");
+    w.EditLE->setText("760");
+    w.EditWidth->setText("25");
+    // A settings file without the form's section leaves the weights empty.
+    w.EditR->setText("0.3");
+    w.EditG->setText("0.5");
+    w.EditB->setText("0.2");
+    f.Open(photo.path);
+}
+
+// Most any calibrated wavelength of the chart misses the light at its step's picture point, over the lines'
+// span.
+double worstError(fm::TFormMain& w, const LampPhoto& photo, double from, double to)
+{
+    const fm::TMeasureParams params = fm::ReadMeasureParams(w.Fields().MeasureTexts());
+    const fm::Series& all = w.Session().Result().curves.All;
+    double worst = 0;
+    for (int i = 0; i < all.Count(); ++i) {
+        const fm::PicturePoint point = fm::SampledWholeStepPoint(params, i);
+        const double truth = photo.renderer.WavelengthAt(point.X, point.Y);
+        if (truth >= from && truth <= to)
+            worst = std::max(worst, std::fabs(all.XValue(i) - truth));
+    }
+    return worst;
+}
+
+// As the button takes it: an error goes to the window's error box.
+void takePoint(fm::CalibrationDialog& dialog)
+{
+    dialog.findChild<QPushButton*>(QStringLiteral("ButtonTakePoint"))->click();
+}
+
+} // namespace
+
+// Ctrl+K's dialog calibrates a fluorescent lamp automatically; chart, ticks, readout, end fields, the line
+// over the chart, the peak labels and the settings follow; switched off, the end fields are the scale again.
+TEST(Calibration, AutomaticCalibrationOfALampReachesEveryWavelength)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    LampPhoto photo;
+    openLamp(f, photo);
+    const fm::Series plain = w.Session().Result().curves.All;
+    EXPECT_GT(worstError(w, photo, 404, 612), 2.0); // the rough end fields
+
+    fm::CalibrationControl& control = calibrationOf(w);
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(w.Chart1, Qt::Key_K, Qt::ControlModifier);
+    fm::CalibrationDialog* dialog = control.Dialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_GE(dialog->Peaks().size(), 5u);
+    dialog->LampBox()->setCurrentIndex(dialog->LampBox()->findData(QStringLiteral("cfl")));
+    dialog->AutoCalibrate();
+    ASSERT_TRUE(dialog->Fit()) << dialog->FitText().toStdString();
+    EXPECT_TRUE(dialog->FitText().startsWith("Grad ")) << dialog->FitText().toStdString();
+    EXPECT_EQ(dialog->PointTable()->rowCount(), static_cast<int>(dialog->Points().size()));
+    dialog->Apply();
+
+    EXPECT_LT(worstError(w, photo, 404, 612), 0.3);
+    EXPECT_TRUE(control.StatusText().startsWith("kalibriert: ")) << control.StatusText().toStdString();
+    EXPECT_TRUE(control.StatusLabel()->isVisible());
+    EXPECT_FALSE(w.EditLS->isEnabled());
+    EXPECT_FALSE(w.EditLE->isEnabled());
+    EXPECT_EQ(w.EditLS->text(), "390");
+    const fm::TMeasureParams params = fm::ReadMeasureParams(w.Fields().MeasureTexts());
+    const auto ticks = w.Session().Ticks(params);
+    ASSERT_TRUE(ticks);
+    ASSERT_EQ(ticks->size(), 4u);
+    for (size_t i = 0; i < ticks->size(); ++i) {
+        const double x = params.XS + (*ticks)[i] * (params.XE - params.XS);
+        const double y = params.YS + (*ticks)[i] * (params.YE - params.YS);
+        EXPECT_NEAR(photo.renderer.WavelengthAt(x, y), fm::kMarkWavelengths[i], i < 3 ? 0.3 : 1.5) << i;
+    }
+
+    control.LabelsAction()->trigger();
+    ASSERT_GT(control.Labels().Count(), 0);
+    bool mercury = false;
+    for (int i = 0; i < control.Labels().Count(); ++i)
+        mercury = mercury || control.Labels().Text(i) == "546,1" || control.Labels().Text(i) == "435,8";
+    EXPECT_TRUE(mercury);
+
+    // Stored in its own section; the next start has it again.
+    const std::vector<double> coefficients = w.Session().ActiveCalibration()->Coefficients;
+    restart(f);
+    EXPECT_TRUE(readAll(f.SettingsPath()).contains("[Kalibrierung]"));
+    fm::TFormMain& again = f.Window();
+    ASSERT_TRUE(again.Session().ActiveCalibration());
+    EXPECT_EQ(again.Session().ActiveCalibration()->Coefficients, coefficients);
+    EXPECT_TRUE(calibrationOf(again).LabelsAction()->isChecked());
+    EXPECT_FALSE(again.EditLE->isEnabled());
+    EXPECT_LT(worstError(again, photo, 404, 612), 0.3);
+
+    calibrationOf(again).SwitchOffAction()->trigger();
+    EXPECT_FALSE(again.Session().ActiveCalibration());
+    EXPECT_TRUE(again.EditLE->isEnabled());
+    EXPECT_FALSE(calibrationOf(again).StatusLabel()->isVisible());
+    ASSERT_EQ(again.Session().Result().curves.All.Count(), plain.Count());
+    for (int i = 0; i < plain.Count(); ++i)
+        ASSERT_EQ(again.Session().Result().curves.All.XValue(i), plain.XValue(i)) << i;
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+}
+
+// Points taken by hand: a click on the chart picks the nearest peak, a wavelength typed or picked from the
+// lamp's lines; too few points, a wavelength that is no number and no peak chosen are told.
+TEST(Calibration, PointsByHandFromTheChartAndTheLineList)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    LampPhoto photo;
+    openLamp(f, photo);
+    fm::CalibrationControl& control = calibrationOf(w);
+    control.DialogAction()->trigger();
+    fm::CalibrationDialog& dialog = *control.Dialog();
+
+    takePoint(dialog);
+    EXPECT_NE(f.Shown().find("Spitze wählen"), std::string::npos) << f.Shown();
+    f.errors->messages.clear();
+
+    // Where the rough scale puts each mercury line, a click on the chart; the line picked from the list.
+    const std::vector<double> lines = {404.656, 435.833, 546.074, 611.6};
+    for (const double line : lines) {
+        double x, y;
+        photo.renderer.PointOf(line, x, y);
+        const fm::TMeasureParams params = fm::ReadMeasureParams(w.Fields().MeasureTexts());
+        const double t = ((x - params.XS) * (params.XE - params.XS) + (y - params.YS) * (params.YE - params.YS)) /
+                         ((params.XE - params.XS) * (params.XE - params.XS) +
+                          (params.YE - params.YS) * (params.YE - params.YS));
+        const double roughNm = params.LS + t * (params.LE - params.LS);
+        const int pixel = static_cast<int>(std::lround(w.Chart1->xAxis->coordToPixel(roughNm)));
+        QTest::mouseClick(w.Chart1, Qt::LeftButton, {}, QPoint(pixel, w.Chart1->height() / 2));
+        const int row = dialog.PeakTable()->currentRow();
+        ASSERT_GE(row, 0);
+        EXPECT_NEAR(dialog.Peaks()[static_cast<size_t>(row)].Wavelength, roughNm, 2.5) << line;
+        if (line == 611.6) {
+            dialog.WavelengthBox()->setEditText("611,6 nm");
+        } else {
+            const int index = dialog.WavelengthBox()->findData(line);
+            ASSERT_GE(index, 0) << line;
+            dialog.WavelengthBox()->setCurrentIndex(index);
+        }
+        takePoint(dialog);
+        if (line == lines.front())
+            EXPECT_NE(dialog.FitText().toStdString().find("mindestens zwei"), std::string::npos);
+    }
+    ASSERT_TRUE(dialog.Fit()) << dialog.FitText().toStdString();
+    EXPECT_EQ(dialog.Fit()->Degree(), 3);
+    EXPECT_EQ(dialog.PointTable()->item(0, 3)->text().left(1) == "+" ||
+                  dialog.PointTable()->item(0, 3)->text().left(1) == "-",
+              true);
+    dialog.Apply();
+    EXPECT_LT(worstError(w, photo, 404, 612), 0.3);
+    EXPECT_TRUE(control.StatusText().startsWith("kalibriert: 4 Linien, RMS ")) << control.StatusText().toStdString();
+
+    dialog.WavelengthBox()->setEditText("grün");
+    dialog.PeakTable()->selectRow(0);
+    takePoint(dialog);
+    EXPECT_NE(f.Shown().find("keine Zahl"), std::string::npos) << f.Shown();
+    dialog.PointTable()->selectRow(0);
+    dialog.RemovePoint();
+    EXPECT_EQ(dialog.Points().size(), 3u);
+}
+
+// A calibration section edited into something unreadable is told once, and the calibration stays off; a
+// configuration file carries the calibration both ways.
+TEST(Calibration, UnreadableSectionIsToldAndAConfigurationCarriesIt)
+{
+    WindowFixture f;
+    f.WriteFile("Farbmesser.ini",
+                "[Kalibrierung]\r\nAktiv=1\r\nLinie=0,0,100,0\r\nPunkte=2\r\nPunkt1=10,0,500\r\n");
+    fm::TFormMain& w = f.Create();
+    EXPECT_FALSE(w.Session().ActiveCalibration());
+    ASSERT_EQ(f.errors->messages.size(), 1);
+    EXPECT_NE(f.Shown().find("Punkt2="), std::string::npos) << f.Shown();
+
+    LampPhoto photo;
+    openLamp(f, photo);
+    calibrationOf(w).OpenDialog();
+    fm::CalibrationDialog& dialog = *calibrationOf(w).Dialog();
+    dialog.LampBox()->setCurrentIndex(dialog.LampBox()->findData(QStringLiteral("cfl")));
+    dialog.AutoCalibrate();
+    dialog.Apply();
+    ASSERT_TRUE(w.Session().ActiveCalibration());
+    const QString config = f.dir.filePath("k.ini");
+    f.dialogs->answers << config;
+    w.ButtonSaveConfig->click();
+    EXPECT_TRUE(readAll(config).contains("[Kalibrierung]"));
+    calibrationOf(w).SwitchOffAction()->trigger();
+    EXPECT_FALSE(w.Session().ActiveCalibration());
+    f.dialogs->answers << config;
+    w.ButtonLoadConfig->click();
+    EXPECT_TRUE(w.Session().ActiveCalibration());
+    EXPECT_EQ(f.errors->messages.size(), 1) << f.Shown();
+}
