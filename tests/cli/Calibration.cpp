@@ -474,6 +474,36 @@ TEST(CliCalibration, APictureThatCannotBeCalibratedLeavesTheOthersMeasured)
     }
 }
 
+TEST(CliCalibration, ResamplingAndTheOverlayFollowTheCalibration)
+{
+    Pictures s;
+    const LampPhoto& photo = LevelLamp();
+    // The brightest 1-nm row around the mercury line at 546.074 nm.
+    const auto brightestNear546 = [](const std::string& csv) {
+        const CsvRows rows = ParseCsv(csv);
+        double best = 0, value = -1;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const double wavelength = ToDouble(rows[i][0]);
+            if (std::fabs(wavelength - 546) <= 15 && ToDouble(rows[i][4]) > value) {
+                value = ToDouble(rows[i][4]);
+                best = wavelength;
+            }
+        }
+        return best;
+    };
+    const std::vector<std::string> resample = {"--resample", "1", "--overlay", s.scratch.Path("o.png"),
+                                               s.lamp};
+    const test::CliResult plain = RunTool(Joined(photo.FieldArgs(), resample));
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    const std::string plainOverlay = test::ReadText(s.scratch.Path("o.png"));
+    const test::CliResult calibrated = RunTool(Joined(Joined(photo.FieldArgs(), FourPoints()), resample));
+    ASSERT_EQ(calibrated.code, 0) << calibrated.err;
+    EXPECT_GT(std::fabs(brightestNear546(plain.out) - 546.074), 3);
+    EXPECT_NEAR(brightestNear546(calibrated.out), 546.074, 0.6);
+    // The ticks move to where the scale puts their wavelengths.
+    EXPECT_NE(test::ReadText(s.scratch.Path("o.png")), plainOverlay);
+}
+
 TEST(CliCalibration, AReferenceIsCalibratedOnceForTheSeries)
 {
     Pictures s;
