@@ -51,7 +51,8 @@ CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& ses
     m_status->hide();
 
     connect(m_openDialog, &QAction::triggered, this, [this] { m_run([this] { OpenDialog(); }); });
-    connect(m_labels, &QAction::triggered, this, [this](bool on) { m_run([this, on] { SetPeakLabels(on); }); });
+    connect(m_labels, &QAction::triggered, this,
+            [this](bool on) { m_run([this, on] { SetPeakLabels(on); }); });
     connect(m_switchOff, &QAction::triggered, this,
             [this] { m_run([this] { SetCalibration(std::nullopt); }); });
     connect(chart, &SpectrumChart::ProfileShown, this, [this] { showPeakLabels(); });
@@ -78,8 +79,9 @@ QString CalibrationControl::StatusText() const
 void CalibrationControl::OpenDialog()
 {
     if (!m_dialog) {
-        m_dialog = new CalibrationDialog(m_chart->window(), m_session, m_run, m_fieldTexts,
-                                         [this](std::optional<Calibration> fit) { SetCalibration(std::move(fit)); });
+        m_dialog =
+            new CalibrationDialog(m_chart->window(), m_session, m_run, m_fieldTexts,
+                                  [this](std::optional<Calibration> fit) { SetCalibration(std::move(fit)); });
         m_dialog->setWindowFlag(Qt::Tool);
     }
     m_dialog->show();
@@ -123,7 +125,8 @@ QString CalibrationControl::Apply(const CalibrationSettings& settings)
             calibration = FitStoredCalibration(settings);
         } catch (const UserError& e) {
             m_kept.active = false;
-            message = QStringLiteral("Die gespeicherte Kalibrierung ist ausgeschaltet: ") + QString::fromUtf8(e.what());
+            message = QStringLiteral("Die gespeicherte Kalibrierung ist ausgeschaltet: ") +
+                      QString::fromUtf8(e.what());
         }
     }
     m_session.SetCalibration(std::move(calibration));

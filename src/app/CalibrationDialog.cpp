@@ -123,9 +123,9 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
     layout->addLayout(takeRow);
 
     layout->addWidget(new QLabel(QStringLiteral("Punkte der Kalibrierung:")));
-    m_pointTable = createTable(this, "PointTable",
-                               {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("nm"),
-                                QStringLiteral("Abweichung (nm)")});
+    m_pointTable = createTable(
+        this, "PointTable",
+        {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("nm"), QStringLiteral("Abweichung (nm)")});
     layout->addWidget(m_pointTable, 1);
     auto* pointRow = new QHBoxLayout;
     QPushButton* remove = addButton(pointRow, QStringLiteral("Punkt entfernen"), "ButtonRemovePoint");
@@ -231,12 +231,14 @@ void CalibrationDialog::TakePoint()
 {
     const int row = m_peakTable->currentRow();
     if (row < 0 || row >= static_cast<int>(m_peaks.size()))
-        throw UserError("Bitte zuerst eine gefundene Spitze wählen (in der Liste oder per Klick ins Diagramm).");
+        throw UserError(
+            "Bitte zuerst eine gefundene Spitze wählen (in der Liste oder per Klick ins Diagramm).");
     QVariant known = m_wavelength->currentData();
     const bool picked = m_wavelength->currentIndex() >= 0 &&
                         m_wavelength->currentText() == m_wavelength->itemText(m_wavelength->currentIndex());
-    const std::optional<double> wavelength =
-        picked && known.isValid() ? std::optional<double>(known.toDouble()) : typedWavelength(m_wavelength->currentText());
+    const std::optional<double> wavelength = picked && known.isValid()
+                                                 ? std::optional<double>(known.toDouble())
+                                                 : typedWavelength(m_wavelength->currentText());
     if (!wavelength)
         throw UserError("Die Wellenlänge \"" + m_wavelength->currentText().toStdString() +
                         "\" ist keine Zahl in nm.");

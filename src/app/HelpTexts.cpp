@@ -37,6 +37,13 @@ QString OperatingHelpText()
         "Relativmodus -log10 der Transmission an einer eigenen Achse rechts, <b>Mehrere Bilder mitteln</b> "
         "mittelt weitere Fotos derselben Szene mit dem geladenen. Die aktiven Optionen stehen oben rechts "
         "im Diagramm.</p>"
+        "<p>Das Menü <b>Kalibrierung</b> (Strg+K öffnet den Dialog) ersetzt die lineare Skala der beiden "
+        "Endfelder durch eine an bekannte Linien angepasste: <b>Automatisch</b> erkennt die Linien einer "
+        "Lampe (z. B. Leuchtstofflampe), oder Sie übernehmen Spitzen per Klick ins Diagramm mit der "
+        "Wellenlänge ihrer Linie. Solange eine Kalibrierung gilt, steht oben links im Diagramm "
+        "„kalibriert“, die beiden Wellenlängenfelder sind gesperrt, und alle Wellenlängen (Achse, "
+        "Markierungen im Bild, CSV) folgen ihr. <b>Spitzen beschriften</b> schreibt die Wellenlänge jeder "
+        "Spitze ins Diagramm.</p>"
         "<p>Serien von Bildern misst das Programm <tt>farbmesser-cli</tt>; siehe <tt>man "
         "farbmesser-cli</tt>.</p>");
 }

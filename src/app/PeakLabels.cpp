@@ -1,6 +1,5 @@
 #include "app/PeakLabels.h"
 
-
 #include <QLocale>
 
 #include <qcustomplot.h>

@@ -1,11 +1,11 @@
 #include "app/TFormMain.h"
 
+#include "app/CalibrationControl.h"
 #include "app/ChartMenu.h"
 #include "app/ChartSettings.h"
 #include "app/ElidedLabel.h"
 #include "app/ErrorBox.h"
 #include "app/FileDialogs.h"
-#include "app/CalibrationControl.h"
 #include "app/PhotometryMenu.h"
 #include "app/PictureReadout.h"
 #include "app/SpectrumChart.h"
@@ -23,8 +23,8 @@
 #include "measure/ViewMapping.h"
 #include "picture/DecodePicture.h"
 #include "settings/FormRegistry.h"
-#include "settings/IniFile.h"
 #include "settings/IniCalibration.h"
+#include "settings/IniFile.h"
 #include "settings/IniPhotometry.h"
 #include "settings/TAutoIni.h"
 

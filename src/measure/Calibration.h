@@ -22,7 +22,7 @@ struct CalibrationPoint {
 // The scale therefore stays right for any line drawn along the same band, in any photo of the same setup.
 struct Calibration {
     double OriginX = 0, OriginY = 0;
-    double DirectionX = 1, DirectionY = 0; // unit vector
+    double DirectionX = 1, DirectionY = 0;                // unit vector
     float LineXS = 0, LineYS = 0, LineXE = 0, LineYE = 0; // the line it was fitted on
     double Center = 0, Scale = 1;
     std::vector<double> Coefficients; // of t^0, t^1, ...; the degree is min(points - 1, 3)

@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <QApplication>
 #include <QPushButton>
+#include <cmath>
 
 using namespace fmtest;
 
@@ -205,9 +205,10 @@ TEST(Calibration, PointsByHandFromTheChartAndTheLineList)
         double x, y;
         photo.renderer.PointOf(line, x, y);
         const fm::TMeasureParams params = fm::ReadMeasureParams(w.Fields().MeasureTexts());
-        const double t = ((x - params.XS) * (params.XE - params.XS) + (y - params.YS) * (params.YE - params.YS)) /
-                         ((params.XE - params.XS) * (params.XE - params.XS) +
-                          (params.YE - params.YS) * (params.YE - params.YS));
+        const double t =
+            ((x - params.XS) * (params.XE - params.XS) + (y - params.YS) * (params.YE - params.YS)) /
+            ((params.XE - params.XS) * (params.XE - params.XS) +
+             (params.YE - params.YS) * (params.YE - params.YS));
         const double roughNm = params.LS + t * (params.LE - params.LS);
         const int pixel = static_cast<int>(std::lround(w.Chart1->xAxis->coordToPixel(roughNm)));
         QTest::mouseClick(w.Chart1, Qt::LeftButton, {}, QPoint(pixel, w.Chart1->height() / 2));
@@ -232,7 +233,8 @@ TEST(Calibration, PointsByHandFromTheChartAndTheLineList)
               true);
     dialog.Apply();
     EXPECT_LT(worstError(w, photo, 404, 612), 0.3);
-    EXPECT_TRUE(control.StatusText().startsWith("kalibriert: 4 Linien, RMS ")) << control.StatusText().toStdString();
+    EXPECT_TRUE(control.StatusText().startsWith("kalibriert: 4 Linien, RMS "))
+        << control.StatusText().toStdString();
 
     dialog.WavelengthBox()->setEditText("grün");
     dialog.PeakTable()->selectRow(0);

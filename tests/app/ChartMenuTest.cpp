@@ -72,9 +72,9 @@ TEST(ChartMenu, RightClickOnTheChartOffersBothExports)
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    // The exports and the axis, then the submenu "Messung" after a separator.
+    // The exports and the axis, then the submenus "Messung" and "Kalibrierung" after a separator.
     EXPECT_EQ(captions, QStringList({"Kurven als CSV speichern…", "Diagramm als Bild speichern…", "",
-                                     "Achse an alle Kurven anpassen", "", "Messung"}));
+                                     "Achse an alle Kurven anpassen", "", "Messung", "Kalibrierung"}));
     menu->hide();
     // The picture view keeps its own pointer behaviour: no menu there.
     EXPECT_EQ(w.Image322->contextMenuPolicy(), Qt::DefaultContextMenu);

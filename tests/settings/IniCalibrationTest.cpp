@@ -38,7 +38,8 @@ TEST(IniCalibration, StoresTheLineAndPointsAndFitsTheSameScaleAgain)
     line.XE = 780.3f;
     line.YE = 52.7f;
     const Calibration fitted = FitCalibration(
-        {{100.25, 41.7, 404.656}, {200.1, 43.3, 435.833}, {480.7, 47.9, 546.074}, {620.3, 50.2, 611.6}}, line);
+        {{100.25, 41.7, 404.656}, {200.1, 43.3, 435.833}, {480.7, 47.9, 546.074}, {620.3, 50.2, 611.6}},
+        line);
 
     ScratchFile file("[FormMain]\r\nEditXS=5\r\n");
     {
@@ -75,7 +76,8 @@ TEST(IniCalibration, WritesNothingIntoAFileThatNeverHadOne)
 // Switched off, the points stay for the next time, and the calibration stays off.
 TEST(IniCalibration, OffKeepsThePoints)
 {
-    ScratchFile file("[Kalibrierung]\nAktiv=0\nLinie=0,0,100,0\nPunkte=2\nPunkt1=10,0,500\nPunkt2=90,0,600\n");
+    ScratchFile file(
+        "[Kalibrierung]\nAktiv=0\nLinie=0,0,100,0\nPunkte=2\nPunkt1=10,0,500\nPunkt2=90,0,600\n");
     const CalibrationSettings read = ReadCalibrationSettings(IniFile(file.path.string()));
     EXPECT_FALSE(read.active);
     ASSERT_EQ(read.points.size(), 2u);
