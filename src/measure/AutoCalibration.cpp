@@ -33,6 +33,7 @@ constexpr double kCoverage = 0.5;
 constexpr double kConfirming = 0.6;        // nm
 constexpr double kConfirmingPattern = 1.5; // nm: phosphor bands peak where their make puts them
 constexpr double kWidthSpread = 2.5;
+constexpr double kCutApart = 5;            // nm
 constexpr double kBlendApart = 2.5;        // nm
 constexpr double kVisibleContinuum = 0.25; // of the curve's brightest value
 constexpr size_t kStrongestChecked = 6;
@@ -406,13 +407,24 @@ bool convincing(const Problem& problem, const std::vector<Match>& matches)
             squares += miss * miss;
         }
     const double rms = std::sqrt(squares / static_cast<double>(fitted));
+    // A line whose flank a close neighbour of the list cuts (mercury's yellow pair) measures narrower than
+    // the instrument's width; it does not set the narrowest width that a broad line is held against.
+    const auto cut = [&](const Match& m) {
+        const double wavelength = problem.lamp.Lines[m.line].Wavelength;
+        return std::any_of(problem.lamp.Lines.begin(), problem.lamp.Lines.end(), [&](const KnownLine& other) {
+            return other.Wavelength != wavelength && std::fabs(other.Wavelength - wavelength) < kCutApart;
+        });
+    };
     double narrowest = 1e300, broadest = 0;
     for (const Match& m : matches)
         if (m.fit) {
-            narrowest = std::min(narrowest, widthNm(problem, map, m));
-            broadest = std::max(broadest, widthNm(problem, map, m));
+            const double width = widthNm(problem, map, m);
+            broadest = std::max(broadest, width);
+            if (!cut(m))
+                narrowest = std::min(narrowest, width);
         }
-    const bool oneWidth = problem.lamp.Kind == LineKind::Absorption || broadest <= kWidthSpread * narrowest;
+    const bool oneWidth = problem.lamp.Kind == LineKind::Absorption || narrowest == 1e300 ||
+                          broadest <= kWidthSpread * narrowest;
     return degree >= 2 && confirming >= static_cast<size_t>(degree) + 2 &&
            matches.size() >= kCoverage * static_cast<double>(expected) && 2 * explained >= strongest.size() &&
            rms <= kLargestRms && oneWidth;

@@ -249,3 +249,48 @@ TEST(AutoCalibration, RefusesCurvesWithoutLines)
 }
 
 } // namespace
+
+// Level photos, PNG and JPEG, of many noise draws: the fluorescent lamp is recognised in every one. Mercury's
+// yellow pair cuts each other's flanks and measures narrower than the other lines; that must not make
+// europium's line look like a band.
+TEST(AutoCalibration, EveryNoiseDrawOfALevelPhoto)
+{
+    SpectrographSetup optics;
+    optics.LastWavelength = 780;
+    const LampPhotoRenderer renderer(optics);
+    double x0, y0, x1, y1;
+    renderer.PointOf(380, x0, y0);
+    renderer.PointOf(770, x1, y1);
+    fm::TMeasureParams line = LineParams(std::round(x0), std::round(y0), std::round(x1), std::round(y1), 31);
+    line.LS = static_cast<float>(renderer.WavelengthAt(line.XS, line.YS) + 10);
+    line.LE = static_cast<float>(renderer.WavelengthAt(line.XE, line.YE) - 10);
+    fm::AutoCalibrationOptions options;
+    options.EncodedFullScale = 255;
+    int failed = 0;
+    for (const bool jpeg : {false, true})
+        for (uint64_t seed = 1; seed <= 12; ++seed) {
+            CameraSetup camera;
+            camera.Jpeg = jpeg;
+            camera.Seed = seed;
+            std::vector<double> curve;
+            for (const fm::SeriesPoint& point :
+                 fm::ComputeProfile(renderer.Render(FluorescentLamp(), camera), line).curves.All.Points())
+                curve.push_back(point.y);
+            try {
+                const fm::AutoCalibrationResult result =
+                    fm::AutoCalibrate(curve, line, *fm::FindLineList("cfl"), options);
+                double worst = 0;
+                for (double wavelength = 405; wavelength <= 611; wavelength += 1) {
+                    double x, y;
+                    renderer.PointOf(wavelength, x, y);
+                    worst =
+                        std::max(worst, std::fabs(fm::CalibratedWavelength(result.Fit, x, y) - wavelength));
+                }
+                EXPECT_LE(worst, 0.3) << (jpeg ? "JPEG" : "PNG") << ", seed " << seed;
+            } catch (const std::exception& e) {
+                ++failed;
+                ADD_FAILURE() << (jpeg ? "JPEG" : "PNG") << ", seed " << seed << ": " << e.what();
+            }
+        }
+    EXPECT_EQ(failed, 0);
+}
