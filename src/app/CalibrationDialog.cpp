@@ -155,6 +155,7 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
     connect(off, &QPushButton::clicked, this, [this] { m_run([this] { SwitchOff(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_peakTable, &QTableWidget::cellDoubleClicked, this, [this] { m_run([this] { TakePoint(); }); });
+    connect(m_peakTable, &QTableWidget::currentCellChanged, this, [this](int row) { offerNearestLine(row); });
 
     if (const auto& active = m_session.ActiveCalibration())
         m_points = active->Points;
@@ -214,6 +215,21 @@ void CalibrationDialog::fillPeaks()
                {german(peak.Wavelength, 2), german(point.X, 2), german(point.Y, 2), german(peak.Height, 1),
                 german(peak.Width, 2)});
     }
+}
+
+void CalibrationDialog::offerNearestLine(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_peaks.size()))
+        return;
+    // The lamp's line nearest to where the present scale puts the peak; the user may pick or type another.
+    const double wavelength = m_peaks[static_cast<size_t>(row)].Wavelength;
+    int nearest = -1;
+    for (int i = 0; i < m_wavelength->count(); ++i)
+        if (nearest < 0 || std::fabs(m_wavelength->itemData(i).toDouble() - wavelength) <
+                               std::fabs(m_wavelength->itemData(nearest).toDouble() - wavelength))
+            nearest = i;
+    if (nearest >= 0)
+        m_wavelength->setCurrentIndex(nearest);
 }
 
 void CalibrationDialog::SelectNear(double wavelength)

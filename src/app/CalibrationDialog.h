@@ -57,6 +57,7 @@ private:
     const LineList& lamp() const;
     void fillLines();
     void fillPeaks();
+    void offerNearestLine(int row);
     void refit();
     void fillPoints();
     TMeasureParams line() const;

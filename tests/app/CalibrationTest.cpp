@@ -215,13 +215,11 @@ TEST(Calibration, PointsByHandFromTheChartAndTheLineList)
         const int row = dialog.PeakTable()->currentRow();
         ASSERT_GE(row, 0);
         EXPECT_NEAR(dialog.Peaks()[static_cast<size_t>(row)].Wavelength, roughNm, 2.5) << line;
-        if (line == 611.6) {
+        // The mercury lamp's line nearest to the peak is offered; europium's is typed.
+        if (line == 611.6)
             dialog.WavelengthBox()->setEditText("611,6 nm");
-        } else {
-            const int index = dialog.WavelengthBox()->findData(line);
-            ASSERT_GE(index, 0) << line;
-            dialog.WavelengthBox()->setCurrentIndex(index);
-        }
+        else
+            EXPECT_EQ(dialog.WavelengthBox()->currentData().toDouble(), line);
         takePoint(dialog);
         if (line == lines.front())
             EXPECT_NE(dialog.FitText().toStdString().find("mindestens zwei"), std::string::npos);
@@ -236,8 +234,8 @@ TEST(Calibration, PointsByHandFromTheChartAndTheLineList)
     EXPECT_TRUE(control.StatusText().startsWith("kalibriert: 4 Linien, RMS "))
         << control.StatusText().toStdString();
 
-    dialog.WavelengthBox()->setEditText("grün");
     dialog.PeakTable()->selectRow(0);
+    dialog.WavelengthBox()->setEditText("grün");
     takePoint(dialog);
     EXPECT_NE(f.Shown().find("keine Zahl"), std::string::npos) << f.Shown();
     dialog.PointTable()->selectRow(0);
