@@ -25,6 +25,9 @@ namespace fm {
 
 namespace {
 
+// A line is offered for a peak this close to it (nm).
+constexpr double kOfferWithin = 3;
+
 QString german(double value, int decimals)
 {
     return QString::fromStdString(GermanNumber(value, decimals));
@@ -221,15 +224,22 @@ void CalibrationDialog::offerNearestLine(int row)
 {
     if (row < 0 || row >= static_cast<int>(m_peaks.size()))
         return;
-    // The lamp's line nearest to where the present scale puts the peak; the user may pick or type another.
-    const double wavelength = m_peaks[static_cast<size_t>(row)].Wavelength;
+    // Where the points taken so far put the peak, else the present scale; the lamp's line nearest to that is
+    // offered when it is close, and nothing otherwise, so that a rough scale never suggests a wrong line.
+    double wavelength = m_peaks[static_cast<size_t>(row)].Wavelength;
+    if (m_fit) {
+        const PicturePoint point = SampledStepPoint(line(), m_peaks[static_cast<size_t>(row)].Step);
+        wavelength = CalibratedWavelength(*m_fit, point.X, point.Y);
+    }
     int nearest = -1;
     for (int i = 0; i < m_wavelength->count(); ++i)
         if (nearest < 0 || std::fabs(m_wavelength->itemData(i).toDouble() - wavelength) <
                                std::fabs(m_wavelength->itemData(nearest).toDouble() - wavelength))
             nearest = i;
-    if (nearest >= 0)
+    if (nearest >= 0 && std::fabs(m_wavelength->itemData(nearest).toDouble() - wavelength) <= kOfferWithin)
         m_wavelength->setCurrentIndex(nearest);
+    else
+        m_wavelength->setEditText(QString());
 }
 
 void CalibrationDialog::SelectNear(double wavelength)

@@ -215,11 +215,18 @@ TEST(Calibration, PointsByHandFromTheChartAndTheLineList)
         const int row = dialog.PeakTable()->currentRow();
         ASSERT_GE(row, 0);
         EXPECT_NEAR(dialog.Peaks()[static_cast<size_t>(row)].Wavelength, roughNm, 2.5) << line;
-        // The mercury lamp's line nearest to the peak is offered; europium's is typed.
-        if (line == 611.6)
-            dialog.WavelengthBox()->setEditText("611,6 nm");
-        else
+        // Once two points are fitted, the mercury line where they put the peak is offered; before, a line
+        // only as close as the rough scale puts it, and nothing where that misses. Europium's is typed.
+        if (line == 546.074) {
             EXPECT_EQ(dialog.WavelengthBox()->currentData().toDouble(), line);
+            EXPECT_EQ(dialog.WavelengthBox()->currentText(), "546,074 nm Hg");
+        } else if (line == 611.6) {
+            dialog.WavelengthBox()->setEditText("611,6 nm");
+        } else {
+            if (std::fabs(roughNm - line) > 4)
+                EXPECT_EQ(dialog.WavelengthBox()->currentText(), "") << line;
+            dialog.WavelengthBox()->setCurrentIndex(dialog.WavelengthBox()->findData(line));
+        }
         takePoint(dialog);
         if (line == lines.front())
             EXPECT_NE(dialog.FitText().toStdString().find("mindestens zwei"), std::string::npos);
