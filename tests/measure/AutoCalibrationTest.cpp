@@ -272,9 +272,10 @@ TEST(AutoCalibration, EveryNoiseDrawOfALevelPhoto)
             CameraSetup camera;
             camera.Jpeg = jpeg;
             camera.Seed = seed;
+            const fm::MeasureResult profile =
+                fm::ComputeProfile(renderer.Render(FluorescentLamp(), camera), line);
             std::vector<double> curve;
-            for (const fm::SeriesPoint& point :
-                 fm::ComputeProfile(renderer.Render(FluorescentLamp(), camera), line).curves.All.Points())
+            for (const fm::SeriesPoint& point : profile.curves.All.Points())
                 curve.push_back(point.y);
             try {
                 const fm::AutoCalibrationResult result =
