@@ -13,9 +13,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace fm {
 
 namespace {
+
+constexpr int kDialogMargin = 8;
+constexpr int kLeastDialogHeight = 380;
 
 QAction* addAction(QMenu* menu, const QString& text, const char* name, bool checkable = false)
 {
@@ -83,10 +88,24 @@ void CalibrationControl::OpenDialog()
             new CalibrationDialog(m_chart->window(), m_session, m_run, m_fieldTexts,
                                   [this](std::optional<Calibration> fit) { SetCalibration(std::move(fit)); });
         m_dialog->setWindowFlag(Qt::Tool);
+        placeDialog();
     }
     m_dialog->show();
     m_dialog->raise();
     m_dialog->Refresh();
+}
+
+void CalibrationControl::placeDialog()
+{
+    // Over the picture at the window's right edge, above the chart, so that the chart stays free for the
+    // clicks that take its peaks; where there is no room for that, the dialog opens where Qt puts it.
+    QWidget* window = m_chart->window();
+    const QPoint windowTop = window->mapToGlobal(QPoint(0, 0));
+    const int room = m_chart->mapToGlobal(QPoint(0, 0)).y() - windowTop.y() - kDialogMargin;
+    if (room < kLeastDialogHeight)
+        return;
+    m_dialog->resize(m_dialog->width(), std::min(m_dialog->height(), room));
+    m_dialog->move(windowTop.x() + window->width() - m_dialog->width() - kDialogMargin, windowTop.y());
 }
 
 void CalibrationControl::SetCalibration(std::optional<Calibration> calibration)

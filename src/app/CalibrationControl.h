@@ -61,6 +61,7 @@ public:
 private:
     void showState();
     void showPeakLabels();
+    void placeDialog();
 
     SpectrumChart* m_chart;
     MeasureSession& m_session;

@@ -140,6 +140,21 @@ void checkPoints(const std::vector<CalibrationPoint>& points, const std::vector<
         }
 }
 
+// Points closer together than this fraction of their span pin one place of the scale, not its shape: a
+// polynomial of higher degree through them would swing between the places (mercury's yellow pair).
+constexpr double kSamePlace = 0.05;
+
+// How many places along the axis the points pin down.
+size_t places(std::vector<double> u)
+{
+    std::sort(u.begin(), u.end());
+    size_t count = 1;
+    for (size_t i = 1; i < u.size(); ++i)
+        if (u[i] - u[i - 1] > kSamePlace * (u.back() - u.front()))
+            ++count;
+    return std::max<size_t>(count, 2);
+}
+
 void checkLine(const TMeasureParams& line)
 {
     if (!std::isfinite(line.XS) || !std::isfinite(line.YS) || !std::isfinite(line.XE) ||
@@ -198,8 +213,7 @@ Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TM
     const auto [low, high] = std::minmax_element(u.begin(), u.end());
     calibration.Center = (*low + *high) / 2;
     calibration.Scale = (*high - *low) / 2;
-    const size_t columns =
-        std::min<size_t>(points.size(), static_cast<size_t>(std::clamp(maxDegree, 1, 3)) + 1);
+    const size_t columns = std::min<size_t>(places(u), static_cast<size_t>(std::clamp(maxDegree, 1, 3)) + 1);
     Matrix a(points.size(), std::vector<long double>(columns));
     std::vector<long double> b(points.size());
     for (size_t i = 0; i < points.size(); ++i) {

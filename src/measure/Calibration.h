@@ -43,8 +43,9 @@ double CalibratedWavelength(const Calibration& calibration, double x, double y);
 // Fits a scale through the points on the axis of `line` (origin its start point). Throws UserError (German)
 // for fewer than two points, a point or wavelength that is not a number, a line without length, two points
 // at one position along the line, two different wavelengths at one point, one wavelength at two points, and
-// a fit that does not rise or fall steadily over the line and the points. The degree is min(points - 1, 3),
-// and no more than `maxDegree`.
+// a fit that does not rise or fall steadily over the line and the points. The degree is one less than the
+// places the points pin down (points closer together than 5 % of their span count as one), at most 3 and no
+// more than `maxDegree`.
 Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
                            int maxDegree = 3);
 

@@ -65,6 +65,22 @@ INSTANTIATE_TEST_SUITE_P(Points, FitDegree,
                                          FitCase{{50, 200, 400, 550}, 3, 1e-6},
                                          FitCase{{20, 100, 180, 260, 340, 420, 500, 580}, 3, 1e-6}));
 
+// Two points 12 px apart at the end of a 500 px span, each found 0.25 nm off the other way (as a close pair
+// of lines is): they pin one place, and the quadratic through three places follows the scale; a cubic forced
+// through all four would swing by nanometres between them.
+TEST(FitCalibration, PointsCloseTogetherPinOnePlace)
+{
+    std::vector<CalibrationPoint> points = {pointAt(50), pointAt(300), pointAt(540), pointAt(552)};
+    points[2].Wavelength += 0.25;
+    points[3].Wavelength -= 0.25;
+    const fm::Calibration fit = fm::FitCalibration(points, kLine);
+    EXPECT_EQ(fit.Degree(), 2);
+    for (double u = 50; u <= 552; u += 7) {
+        const CalibrationPoint p = pointAt(u);
+        EXPECT_NEAR(fm::CalibratedWavelength(fit, p.X, p.Y), truthAt(u), 1.0) << u;
+    }
+}
+
 TEST(FitCalibration, LeastSquaresResidualsAndRms)
 {
     // Five points of a straight scale, one given 0.5 nm too long: a cubic cannot follow all five.
