@@ -19,10 +19,7 @@ TickPositions CalibratedTickPositions(const Calibration& calibration, const TMea
 {
     TickPositions ticks;
     // A line across the band has no calibrated wavelengths (the profile says so); it gets no ticks either.
-    const double dx = static_cast<double>(line.XE) - line.XS, dy = static_cast<double>(line.YE) - line.YS;
-    const double length = std::hypot(dx, dy);
-    if (!(std::fabs(dx * calibration.DirectionX + dy * calibration.DirectionY) >= 0.5 * length) ||
-        length == 0)
+    if (!RunsAlong(calibration, line))
         return ticks;
     const double atStart = wavelengthAt(calibration, line, 0);
     const double atEnd = wavelengthAt(calibration, line, 1);

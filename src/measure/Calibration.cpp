@@ -246,14 +246,19 @@ Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TM
     return calibration;
 }
 
-std::vector<double> CalibratedStepWavelengths(const Calibration& calibration, const TMeasureParams& line)
+bool RunsAlong(const Calibration& calibration, const TMeasureParams& line)
 {
-    checkLine(line);
     const long double dx = static_cast<long double>(line.XE) - line.XS;
     const long double dy = static_cast<long double>(line.YE) - line.YS;
     const long double alignment =
         (dx * calibration.DirectionX + dy * calibration.DirectionY) / std::sqrt(dx * dx + dy * dy);
-    if (!(std::fabs(alignment) >= kLeastAlignment))
+    return std::fabs(alignment) >= kLeastAlignment;
+}
+
+std::vector<double> CalibratedStepWavelengths(const Calibration& calibration, const TMeasureParams& line)
+{
+    checkLine(line);
+    if (!RunsAlong(calibration, line))
         throw UserError("Die Messlinie läuft quer zur Richtung der Kalibrierung; die Kalibrierung gilt nur "
                         "entlang desselben Spektrums.");
     const long double from =

@@ -49,6 +49,10 @@ double CalibratedWavelength(const Calibration& calibration, double x, double y);
 Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
                            int maxDegree = 3);
 
+// Whether `line` runs along the calibration's axis (within 60°), so that the scale applies to it; false for
+// a line without length.
+bool RunsAlong(const Calibration& calibration, const TMeasureParams& line);
+
 // The wavelength of every profile step of `line` (StepCount + 1 values, each at the point the step's
 // samples show, SampledStepPoint). Throws UserError when the line runs across the calibration's axis or the
 // scale does not rise or fall steadily along the line.
