@@ -1,6 +1,7 @@
 #include "app/CalibrationControl.h"
 
 #include "app/CalibrationDialog.h"
+#include "app/NamedAction.h"
 #include "app/PeakLabels.h"
 #include "app/SpectrumChart.h"
 #include "common/UserError.h"
@@ -22,14 +23,6 @@ namespace {
 constexpr int kDialogMargin = 8;
 constexpr int kLeastDialogHeight = 380;
 
-QAction* addAction(QMenu* menu, const QString& text, const char* name, bool checkable = false)
-{
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    action->setCheckable(checkable);
-    return action;
-}
-
 } // namespace
 
 CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& session, HandlerRunner run,
@@ -42,13 +35,13 @@ CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& ses
     setObjectName(QStringLiteral("CalibrationControl"));
     m_menu = new QMenu(QStringLiteral("Kalibrierung"), chart);
     m_menu->setObjectName(QStringLiteral("MenuKalibrierung"));
-    m_openDialog = addAction(m_menu, QStringLiteral("Kalibrierung…"), "ActionCalibration");
+    m_openDialog = AddNamedAction(m_menu, QStringLiteral("Kalibrierung…"), "ActionCalibration");
     m_openDialog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     // The shortcut works in the window whether or not a menu bar shows the menu.
     chart->addAction(m_openDialog);
-    m_labels = addAction(m_menu, QStringLiteral("Spitzen beschriften"), "ActionPeakLabels", true);
+    m_labels = AddNamedAction(m_menu, QStringLiteral("Spitzen beschriften"), "ActionPeakLabels", true);
     m_menu->addSeparator();
-    m_switchOff = addAction(m_menu, QStringLiteral("Kalibrierung ausschalten"), "ActionCalibrationOff");
+    m_switchOff = AddNamedAction(m_menu, QStringLiteral("Kalibrierung ausschalten"), "ActionCalibrationOff");
 
     m_status = new QLabel(chart);
     m_status->setObjectName(QStringLiteral("LabelCalibration"));

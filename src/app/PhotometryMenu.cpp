@@ -1,6 +1,7 @@
 #include "app/PhotometryMenu.h"
 
 #include "app/FileDialogs.h"
+#include "app/NamedAction.h"
 #include "common/UserError.h"
 #include "measure/Photometry.h"
 #include "picture/DecodePicture.h"
@@ -33,14 +34,6 @@ Bitmap32 decodePicture(const QString& path, const char* what)
     return picture;
 }
 
-QAction* addAction(QMenu* menu, const QString& text, const char* name, bool checkable = false)
-{
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    action->setCheckable(checkable);
-    return action;
-}
-
 } // namespace
 
 PhotometryMenu::PhotometryMenu(QWidget* chart, MeasureSession& session, std::shared_ptr<FileDialogs> dialogs,
@@ -51,15 +44,15 @@ PhotometryMenu::PhotometryMenu(QWidget* chart, MeasureSession& session, std::sha
     setObjectName(QStringLiteral("PhotometryMenu"));
     m_menu = new QMenu(QStringLiteral("Messung"), chart);
     m_menu->setObjectName(QStringLiteral("MenuMessung"));
-    m_linear = addAction(m_menu, QStringLiteral("Lineares Licht"), "ActionLinear", true);
+    m_linear = AddNamedAction(m_menu, QStringLiteral("Lineares Licht"), "ActionLinear", true);
     m_menu->addSeparator();
-    m_loadDark = addAction(m_menu, QStringLiteral("Dunkelbild laden…"), "ActionLoadDark");
-    m_removeDark = addAction(m_menu, QStringLiteral("Dunkelbild entfernen"), "ActionRemoveDark");
+    m_loadDark = AddNamedAction(m_menu, QStringLiteral("Dunkelbild laden…"), "ActionLoadDark");
+    m_removeDark = AddNamedAction(m_menu, QStringLiteral("Dunkelbild entfernen"), "ActionRemoveDark");
     m_menu->addSeparator();
-    m_absorbance = addAction(m_menu, QStringLiteral("Absorbanz anzeigen"), "ActionAbsorbance", true);
+    m_absorbance = AddNamedAction(m_menu, QStringLiteral("Absorbanz anzeigen"), "ActionAbsorbance", true);
     m_menu->addSeparator();
-    m_average = addAction(m_menu, QStringLiteral("Mehrere Bilder mitteln…"), "ActionAverage");
-    m_endAverage = addAction(m_menu, QStringLiteral("Mittelung beenden"), "ActionEndAverage");
+    m_average = AddNamedAction(m_menu, QStringLiteral("Mehrere Bilder mitteln…"), "ActionAverage");
+    m_endAverage = AddNamedAction(m_menu, QStringLiteral("Mittelung beenden"), "ActionEndAverage");
 
     QWidget* window = chart->window();
     m_darkDialog = createOpenDialog(window, "OpenDialogDark", QFileDialog::ExistingFile);
