@@ -4,8 +4,8 @@
 #include "measure/AutoCalibration.h"
 #include "measure/GermanNumber.h"
 #include "measure/LineLists.h"
-#include "measure/Profile.h"
 #include "measure/SampledPosition.h"
+#include "measure/WeightedCurvePeaks.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -195,17 +195,9 @@ void CalibrationDialog::Refresh()
     m_peaks.clear();
     fillPeaks();
     const TMeasureParams params = line();
-    // The picture's own light along the line, whatever the chart shows (a relative curve has no lines).
-    const MeasureResult profile = ComputeProfile(m_session.Source(), params);
-    for (const SeriesPoint& point : profile.curves.All.Points())
-        m_curve.push_back(point.y);
-    PeakOptions options;
-    options.Dips = lamp().Kind == LineKind::Absorption;
-    options.EncodedFullScale = WeightedCurveFullScale(params.FactorR, params.FactorG, params.FactorB);
-    const auto& active = m_session.ActiveCalibration();
-    const StepWavelength scale =
-        active ? CalibratedStepWavelength(*active, params) : LinearStepWavelength(params);
-    m_peaks = FindPeaks(m_curve, scale, options);
+    m_curve = PlainWeightedCurve(m_session.Source(), params);
+    m_peaks = WeightedCurvePeaks(m_curve, params, m_session.ActiveCalibration(),
+                                 lamp().Kind == LineKind::Absorption);
     fillPeaks();
 }
 
@@ -288,7 +280,8 @@ void CalibrationDialog::AutoCalibrate()
 {
     if (m_curve.empty())
         Refresh();
-    TMeasureParams guess = line();
+    const TMeasureParams params = line();
+    TMeasureParams guess = params;
     // Under an active calibration the end fields are not the scale; its own ends are the better guess.
     if (const auto& active = m_session.ActiveCalibration()) {
         const StepWavelength scale = CalibratedStepWavelength(*active, guess);
@@ -296,7 +289,6 @@ void CalibrationDialog::AutoCalibrate()
         guess.LE = static_cast<float>(scale(guess.StepCount));
     }
     AutoCalibrationOptions options;
-    const TMeasureParams params = line();
     options.EncodedFullScale = WeightedCurveFullScale(params.FactorR, params.FactorG, params.FactorB);
     const AutoCalibrationResult result = fm::AutoCalibrate(m_curve, guess, lamp(), options);
     m_points = result.Fit.Points;

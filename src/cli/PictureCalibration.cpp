@@ -3,8 +3,8 @@
 #include "export/ProfileCsv.h"
 #include "measure/AutoCalibration.h"
 #include "measure/GermanNumber.h"
-#include "measure/Profile.h"
 #include "measure/SampledPosition.h"
+#include "measure/WeightedCurvePeaks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,30 +16,9 @@ namespace {
 // Within this many pixels along the line a given point takes a peak.
 constexpr double kSnapRadius = 5;
 
-// The weighted curve of the plain picture: lines keep their shape there whatever the options of the
-// measurement (a relative curve has none).
-std::vector<double> weightedCurve(const Bitmap32& picture, const TMeasureParams& line)
-{
-    const MeasureResult profile = ComputeProfile(picture, line);
-    std::vector<double> values;
-    values.reserve(profile.curves.All.Points().size());
-    for (const SeriesPoint& point : profile.curves.All.Points())
-        values.push_back(point.y);
-    return values;
-}
-
 double fullScale(const TMeasureParams& line)
 {
     return WeightedCurveFullScale(line.FactorR, line.FactorG, line.FactorB);
-}
-
-std::vector<Peak> findPeaks(const std::vector<double>& curve, const TMeasureParams& line,
-                            const StepWavelength& wavelength, bool dips)
-{
-    PeakOptions options;
-    options.Dips = dips;
-    options.EncodedFullScale = fullScale(line);
-    return FindPeaks(curve, wavelength, options);
 }
 
 std::string signedNumber(double value, int decimals)
@@ -55,13 +34,13 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
 {
     if (!request.FitsOnPicture())
         return request.fitted;
-    const std::vector<double> curve = weightedCurve(picture, line);
+    const std::vector<double> curve = PlainWeightedCurve(picture, line);
     if (request.lamp) {
         AutoCalibrationOptions options;
         options.EncodedFullScale = fullScale(line);
         return AutoCalibrate(curve, line, *request.lamp, options).Fit;
     }
-    const std::vector<Peak> peaks = findPeaks(curve, line, LinearStepWavelength(line), false);
+    const std::vector<Peak> peaks = WeightedCurvePeaks(curve, line, std::nullopt, false);
     std::vector<CalibrationPoint> snapped;
     for (const CalibrationPoint& given : request.points)
         snapped.push_back(SnapPoint(peaks, line, given, false, kSnapRadius));
@@ -71,9 +50,7 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
 std::vector<Peak> PicturePeaks(const Bitmap32& picture, const TMeasureParams& line,
                                const std::optional<Calibration>& calibration, bool dips)
 {
-    const StepWavelength wavelength =
-        calibration ? CalibratedStepWavelength(*calibration, line) : LinearStepWavelength(line);
-    std::vector<Peak> peaks = findPeaks(weightedCurve(picture, line), line, wavelength, dips);
+    std::vector<Peak> peaks = WeightedCurvePeaks(PlainWeightedCurve(picture, line), line, calibration, dips);
     std::stable_sort(peaks.begin(), peaks.end(),
                      [](const Peak& a, const Peak& b) { return a.Wavelength < b.Wavelength; });
     return peaks;
