@@ -4,30 +4,12 @@
 #include "support/WindowFixture.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 using namespace fmtest;
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void restart(WindowFixture& f)
-{
-    f.window->close();
-    f.window.reset();
-    f.Create();
-}
-
-} // namespace
 
 TEST(BadText, ASettingsFileWithBadTextStartsTheWindowAndKeepsItsOtherLines)
 {
@@ -70,7 +52,7 @@ TEST(BadText, ASettingsFileWithBadTextStartsTheWindowAndKeepsItsOtherLines)
 
     w.EditLS->setText("400");
     w.close();
-    const QByteArray saved = readAll(f.SettingsPath());
+    const QByteArray saved = ReadAll(f.SettingsPath());
     EXPECT_TRUE(saved.startsWith("[Vorher]\r\n" + junk +
                                  "[FormMain]\r\nEditXS=12\r\nEditYS=4\xC3\xBC"
                                  "2\r\n"));
@@ -94,7 +76,7 @@ TEST(BadText, FieldsWithBadTextComeBackAsTheReadingRulesGiveThem)
     QTest::keyClick(w.EditXS, Qt::Key_Return);
     EXPECT_EQ(f.Shown(), std::string("Gleitkommaüberlauf."));
 
-    restart(f);
+    f.Restart();
     fm::TFormMain& again = f.Window();
     EXPECT_EQ(again.EditXS->text(), QString(2047, u'1'));
     EXPECT_EQ(again.EditYS->text(), "5");

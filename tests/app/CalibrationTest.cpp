@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
@@ -31,19 +30,6 @@ namespace {
 fm::CalibrationControl& calibrationOf(fm::TFormMain& w)
 {
     return *w.findChild<fm::WindowExtras*>()->Calibration();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void restart(WindowFixture& f)
-{
-    f.window->close();
-    f.window.reset();
-    f.Create();
 }
 
 QImage toImage(const fm::Bitmap32& bitmap)
@@ -164,8 +150,8 @@ TEST(Calibration, AutomaticCalibrationOfALampReachesEveryWavelength)
 
     // Stored in its own section; the next start has it again.
     const std::vector<double> coefficients = w.Session().ActiveCalibration()->Coefficients;
-    restart(f);
-    EXPECT_TRUE(readAll(f.SettingsPath()).contains("[Kalibrierung]"));
+    f.Restart();
+    EXPECT_TRUE(ReadAll(f.SettingsPath()).contains("[Kalibrierung]"));
     fm::TFormMain& again = f.Window();
     ASSERT_TRUE(again.Session().ActiveCalibration());
     EXPECT_EQ(again.Session().ActiveCalibration()->Coefficients, coefficients);
@@ -273,7 +259,7 @@ TEST(Calibration, UnreadableSectionIsToldAndAConfigurationCarriesIt)
     const QString config = f.dir.filePath("k.ini");
     f.dialogs->answers << config;
     w.ButtonSaveConfig->click();
-    EXPECT_TRUE(readAll(config).contains("[Kalibrierung]"));
+    EXPECT_TRUE(ReadAll(config).contains("[Kalibrierung]"));
     calibrationOf(w).SwitchOffAction()->trigger();
     EXPECT_FALSE(w.Session().ActiveCalibration());
     f.dialogs->answers << config;

@@ -39,12 +39,6 @@ fm::ChartMenu& menuOf(fm::TFormMain& w)
     return *w.findChild<fm::WindowExtras*>()->Menu();
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Pixels of the image in the colour, give or take a little for smoothing.
 int pixelsNear(const QImage& image, QColor colour)
 {
@@ -92,7 +86,7 @@ TEST(ChartMenu, CurvesAreSavedAsTheCommandLineWritesThem)
     f.dialogs->answers.append(absolute);
     menuOf(w).SaveCurvesAction()->trigger();
     EXPECT_EQ(f.dialogs->dialogNames.last(), "SaveDialogCurves");
-    const QByteArray csv = readAll(absolute);
+    const QByteArray csv = ReadAll(absolute);
     EXPECT_EQ(csv.toStdString(), fm::ProfileCsv(w.Session().Result()));
     const QList<QByteArray> lines = csv.split('\n');
     EXPECT_EQ(lines[0], "wavelength,red,green,blue,weighted");
@@ -104,7 +98,7 @@ TEST(ChartMenu, CurvesAreSavedAsTheCommandLineWritesThem)
     const QString relative = f.dir.filePath("relativ.csv");
     f.dialogs->answers.append(relative);
     menuOf(w).SaveCurvesAction()->trigger();
-    const QList<QByteArray> relativeLines = readAll(relative).split('\n');
+    const QList<QByteArray> relativeLines = ReadAll(relative).split('\n');
     EXPECT_EQ(relativeLines[0], "wavelength,relative");
     ASSERT_TRUE(relativeLines[1 + 123].startsWith("523,"));
     EXPECT_NEAR(relativeLines[1 + 123].mid(4).toDouble(), 100, 1e-9);
@@ -148,7 +142,7 @@ TEST(ChartMenu, ChartIsSavedAsPngSvgOrPdf)
     const QString pdf = f.dir.filePath("diagramm.pdf");
     f.dialogs->answers.append(pdf);
     menuOf(w).SaveChartAction()->trigger();
-    const QByteArray bytes = readAll(pdf);
+    const QByteArray bytes = ReadAll(pdf);
     EXPECT_TRUE(bytes.startsWith("%PDF-"));
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
     // One page of the chart's size at 96 pixels per inch, in points.

@@ -20,12 +20,6 @@ namespace {
 
 const QByteArray OldSettings = "[FormMain]\r\nEditXS=11\r\n[Andere]\r\nbleibt=1\r\n";
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString CannotWrite(const QString& path)
 {
     return "In " + path + " kann nicht geschrieben werden.";
@@ -53,7 +47,7 @@ TEST(FailingDisk, AFullDiskAtCloseIsShownAndKeepsTheOldSettings)
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(f.Shown(), QString(CannotWrite(f.SettingsPath())).toStdString());
-    EXPECT_EQ(readAll(f.SettingsPath()), OldSettings);
+    EXPECT_EQ(ReadAll(f.SettingsPath()), OldSettings);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
 }
 
@@ -90,5 +84,5 @@ TEST(FailingDisk, AReadOnlySettingsFileIsShownAndKeptAtClose)
         GTEST_SKIP() << "cannot give up root";
     EXPECT_TRUE(closed);
     EXPECT_EQ(f.Shown(), QString(CannotWrite(f.SettingsPath())).toStdString());
-    EXPECT_EQ(readAll(f.SettingsPath()), OldSettings);
+    EXPECT_EQ(ReadAll(f.SettingsPath()), OldSettings);
 }

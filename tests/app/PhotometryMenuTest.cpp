@@ -44,19 +44,6 @@ double red(const fm::TFormMain& w)
     return w.Session().Result().curves.R.YValue(100);
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void restart(WindowFixture& f)
-{
-    f.window->close();
-    f.window.reset();
-    f.Create();
-}
-
 } // namespace
 
 TEST(PhotometryMenu, IsASubmenuOfTheChartMenuAndShowsNothingWhileOff)
@@ -161,8 +148,8 @@ TEST(PhotometryMenu, OptionsAreStoredInTheirOwnSectionAndAMissingDarkPictureIsTo
     f.dialogs->answers << dark;
     menu.LoadDarkAction()->trigger();
     menu.AbsorbanceAction()->trigger();
-    restart(f);
-    EXPECT_TRUE(readAll(f.SettingsPath()).contains("[Photometrie]"));
+    f.Restart();
+    EXPECT_TRUE(ReadAll(f.SettingsPath()).contains("[Photometrie]"));
     EXPECT_TRUE(f.Window().Session().LinearLight());
     EXPECT_TRUE(f.Window().Session().DarkPicture());
     EXPECT_TRUE(f.Window().Session().Absorbance());
@@ -170,19 +157,19 @@ TEST(PhotometryMenu, OptionsAreStoredInTheirOwnSectionAndAMissingDarkPictureIsTo
     EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 
     QFile::remove(dark);
-    restart(f);
+    f.Restart();
     EXPECT_FALSE(f.Window().Session().DarkPicture());
     EXPECT_TRUE(f.Window().Session().LinearLight());
     ASSERT_EQ(f.errors->messages.size(), 1);
     EXPECT_NE(f.Shown().find("dunkel.png"), std::string::npos) << f.Shown();
-    restart(f);
+    f.Restart();
     EXPECT_EQ(f.errors->messages.size(), 1);
 
     // A configuration file carries the section as well.
     const QString config = f.dir.filePath("k.ini");
     f.dialogs->answers << config;
     f.Window().ButtonSaveConfig->click();
-    EXPECT_TRUE(readAll(config).contains("LinearesLicht=1"));
+    EXPECT_TRUE(ReadAll(config).contains("LinearesLicht=1"));
     photometryOf(f.Window()).LinearAction()->trigger();
     EXPECT_FALSE(f.Window().Session().LinearLight());
     f.dialogs->answers << config;

@@ -17,12 +17,6 @@ using namespace fmtest;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QByteArray ExampleFile =
     "[FormMain]\r\n"
     "EditXS=100\r\nEditYS=100\r\nEditYE=200\r\nEditWidth=50\r\nEditXE=500\r\n"
@@ -30,13 +24,6 @@ const QByteArray ExampleFile =
     "EditR=0.3\r\nCheckBoxRef=0\r\nEditLim=10\r\n";
 
 // Closes the window as the user does and starts a new one on the same settings.
-void restart(WindowFixture& f)
-{
-    f.window->close();
-    f.window.reset();
-    f.Create();
-}
-
 } // namespace
 
 TEST(Settings, FirstCloseWritesTheExampleFile)
@@ -45,7 +32,7 @@ TEST(Settings, FirstCloseWritesTheExampleFile)
     f.Create();
     EXPECT_FALSE(QFile::exists(f.SettingsPath()));
     f.window->close();
-    EXPECT_EQ(readAll(f.SettingsPath()), ExampleFile);
+    EXPECT_EQ(ReadAll(f.SettingsPath()), ExampleFile);
     EXPECT_TRUE(f.errors->messages.isEmpty());
 }
 
@@ -58,7 +45,7 @@ TEST(Settings, FieldsAndThePictureComeBackAtTheNextStart)
     w.EditXS->setText("42"); // typed without Enter
     w.EditLim->setText("7,5");
     w.CheckBoxRef->setChecked(true);
-    restart(f);
+    f.Restart();
     fm::TFormMain& again = f.Window();
     EXPECT_EQ(again.EditXS->text(), "42");
     EXPECT_EQ(again.EditLim->text(), "7,5");
@@ -80,7 +67,7 @@ TEST(Settings, ARemovedPictureIsSkippedAndItsNameKept)
     const QString picture = f.WritePicture("weg.png", UniformPicture(30, 20, Qt::blue));
     f.Open(picture);
     QFile::remove(picture);
-    restart(f);
+    f.Restart();
     EXPECT_EQ(f.Window().LabelFileName->text(), "weg");
     EXPECT_EQ(f.Window().EditFileName->text(), picture);
     EXPECT_EQ(f.Window().Image321->size(), QSize(105, 105));
@@ -118,7 +105,7 @@ TEST(Settings, SaveAndLoadAConfiguration)
     EXPECT_EQ(f.dialogs->dialogNames.last(), "SaveDialogConfig");
     EXPECT_EQ(w.Session().Result().curves.All.Count(),
               225); // saving recalculates with the fields as they are
-    const QByteArray saved = readAll(config);
+    const QByteArray saved = ReadAll(config);
     EXPECT_TRUE(saved.contains("EditXE=300\r\n"));
 
     w.EditXE->setText("555");
@@ -137,11 +124,11 @@ TEST(Settings, SaveAndLoadAConfiguration)
     w.ButtonLoadConfig->click();
     w.ButtonSaveConfig->click();
     EXPECT_EQ(w.EditXE->text(), "111");
-    EXPECT_EQ(readAll(config), saved);
+    EXPECT_EQ(ReadAll(config), saved);
     // Closing writes the automatic file, not the configuration.
     w.close();
-    EXPECT_TRUE(readAll(f.SettingsPath()).contains("EditXE=111\r\n"));
-    EXPECT_EQ(readAll(config), saved);
+    EXPECT_TRUE(ReadAll(f.SettingsPath()).contains("EditXE=111\r\n"));
+    EXPECT_EQ(ReadAll(config), saved);
 }
 
 TEST(Settings, AConfigurationKeepsOtherSectionsAndAddsItsOwn)
@@ -151,7 +138,7 @@ TEST(Settings, AConfigurationKeepsOtherSectionsAndAddsItsOwn)
     const QString config = f.WriteFile("gemeinsam.ini", "[Andere]\nWert=1\n");
     f.dialogs->answers.append(config);
     w.ButtonSaveConfig->click();
-    const QByteArray text = readAll(config);
+    const QByteArray text = ReadAll(config);
     EXPECT_TRUE(text.startsWith("[Andere]\nWert=1\n[FormMain]\n"));
     EXPECT_TRUE(text.contains("EditLim=10\n"));
 }
@@ -189,7 +176,7 @@ TEST(Settings, ALoadedConfigurationKeepsThePictureInView)
     EXPECT_EQ(w.EditFileName->text(), second);
     EXPECT_EQ(w.LabelFileName->text(), "erstes");
     EXPECT_EQ(w.Image321->size(), QSize(200, 100));
-    restart(f);
+    f.Restart();
     EXPECT_EQ(f.Window().Image321->size(), QSize(50, 40));
     EXPECT_EQ(f.Window().LabelFileName->text(), "zweites");
 }
@@ -230,7 +217,7 @@ TEST(Settings, AnUnwritableProgramFolderKeepsTheSettingsInTheUserFolder)
     w->close();
     const QString settings =
         f.dir.filePath("config/" + QCoreApplication::applicationName() + "/Farbmesser.ini");
-    EXPECT_TRUE(readAll(settings).contains("EditWidth=9\r\n"));
+    EXPECT_TRUE(ReadAll(settings).contains("EditWidth=9\r\n"));
     w = std::make_unique<fm::TFormMain>(services);
     EXPECT_EQ(w->EditWidth->text(), "9");
     EXPECT_TRUE(f.errors->messages.isEmpty());

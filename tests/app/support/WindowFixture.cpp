@@ -85,6 +85,19 @@ void WindowFixture::Open(const QString& path)
     window->SpeedButton1->click();
 }
 
+void WindowFixture::Restart()
+{
+    window->close();
+    window.reset();
+    Create();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QImage UniformPicture(int width, int height, QColor color)
 {
     QImage image(width, height, QImage::Format_RGB32);

@@ -53,6 +53,8 @@ struct WindowFixture {
     QString WriteFile(const QString& name, const QByteArray& bytes);
     // Loads a picture through the picture command.
     void Open(const QString& path);
+    // Closes the window, as the user would, and makes it anew: the next start.
+    void Restart();
     // The error messages shown so far, one a line.
     std::string Shown() const { return errors->messages.join(u'\n').toStdString(); }
 
@@ -61,6 +63,9 @@ struct WindowFixture {
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::unique_ptr<fm::TFormMain> window;
 };
+
+// The file's bytes; none when it cannot be read.
+QByteArray ReadAll(const QString& path);
 
 QImage UniformPicture(int width, int height, QColor color);
 // Each pixel's red = x & 255, green = y & 255, blue = (x + y) & 255.
