@@ -3,31 +3,14 @@
 
 #include "common/UserError.h"
 
-#include <gtest/gtest.h>
+#include "settings/support/TempFile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <gtest/gtest.h>
 
 namespace fm {
 namespace {
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct ScratchFile {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("calibration-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
-    explicit ScratchFile(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    ~ScratchFile() { std::filesystem::remove(path); }
-};
+using test::TempFile;
 
 // A calibration written and read back fits the same scale, in a file whose other sections stay.
 TEST(IniCalibration, StoresTheLineAndPointsAndFitsTheSameScaleAgain)
@@ -41,17 +24,17 @@ TEST(IniCalibration, StoresTheLineAndPointsAndFitsTheSameScaleAgain)
         {{100.25, 41.7, 404.656}, {200.1, 43.3, 435.833}, {480.7, 47.9, 546.074}, {620.3, 50.2, 611.6}},
         line);
 
-    ScratchFile file("[FormMain]\r\nEditXS=5\r\n");
+    TempFile file("[FormMain]\r\nEditXS=5\r\n");
     {
-        IniFile ini(file.path.string());
+        IniFile ini(file.path);
         WriteCalibrationSettings(ini, StoredCalibration(fitted, true));
         ini.Flush();
     }
-    const std::string text = readText(file.path);
+    const std::string text = test::readBytes(file.path);
     EXPECT_NE(text.find("EditXS=5"), std::string::npos);
     EXPECT_NE(text.find("Punkt2=200.1,43.3,435.833"), std::string::npos) << text;
 
-    const CalibrationSettings read = ReadCalibrationSettings(IniFile(file.path.string()));
+    const CalibrationSettings read = ReadCalibrationSettings(IniFile(file.path));
     EXPECT_TRUE(read.active);
     EXPECT_TRUE(read.peakLabels);
     const Calibration again = FitStoredCalibration(read);
@@ -63,22 +46,21 @@ TEST(IniCalibration, StoresTheLineAndPointsAndFitsTheSameScaleAgain)
 TEST(IniCalibration, WritesNothingIntoAFileThatNeverHadOne)
 {
     const std::string before = "[FormMain]\r\nEditXS=5\r\n";
-    ScratchFile file(before);
+    TempFile file(before);
     {
-        IniFile ini(file.path.string());
+        IniFile ini(file.path);
         WriteCalibrationSettings(ini, {});
         ini.Flush();
     }
-    EXPECT_EQ(readText(file.path), before);
-    EXPECT_EQ(ReadCalibrationSettings(IniFile(file.path.string())), CalibrationSettings{});
+    EXPECT_EQ(test::readBytes(file.path), before);
+    EXPECT_EQ(ReadCalibrationSettings(IniFile(file.path)), CalibrationSettings{});
 }
 
 // Switched off, the points stay for the next time, and the calibration stays off.
 TEST(IniCalibration, OffKeepsThePoints)
 {
-    ScratchFile file(
-        "[Kalibrierung]\nAktiv=0\nLinie=0,0,100,0\nPunkte=2\nPunkt1=10,0,500\nPunkt2=90,0,600\n");
-    const CalibrationSettings read = ReadCalibrationSettings(IniFile(file.path.string()));
+    TempFile file("[Kalibrierung]\nAktiv=0\nLinie=0,0,100,0\nPunkte=2\nPunkt1=10,0,500\nPunkt2=90,0,600\n");
+    const CalibrationSettings read = ReadCalibrationSettings(IniFile(file.path));
     EXPECT_FALSE(read.active);
     ASSERT_EQ(read.points.size(), 2u);
     EXPECT_EQ(read.points[1], (StoredCalibrationPoint{90, 0, 600}));
@@ -98,9 +80,9 @@ TEST(IniCalibration, UnreadableSectionNamesTheKey)
         {"Linie=0,0,100,0\nPunkte=1\nPunkt1=1,,3\n", "Punkt1=1,,3"},
     };
     for (const auto& [body, named] : cases) {
-        ScratchFile file("[Kalibrierung]\nAktiv=1\n" + body);
+        TempFile file("[Kalibrierung]\nAktiv=1\n" + body);
         try {
-            ReadCalibrationSettings(IniFile(file.path.string()));
+            ReadCalibrationSettings(IniFile(file.path));
             ADD_FAILURE() << body;
         } catch (const UserError& e) {
             EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();

@@ -1,30 +1,13 @@
 #include "settings/IniPhotometry.h"
 
-#include <gtest/gtest.h>
+#include "settings/support/TempFile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <gtest/gtest.h>
 
 namespace fm {
 namespace {
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct ScratchFile {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("photometry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
-    explicit ScratchFile(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    ~ScratchFile() { std::filesystem::remove(path); }
-};
+using test::TempFile;
 
 TEST(IniPhotometry, ReadsTheSectionWithEverythingOffByDefault)
 {
@@ -36,8 +19,8 @@ TEST(IniPhotometry, ReadsTheSectionWithEverythingOffByDefault)
         {"[Photometrie]\nLinearesLicht=ja\nAbsorbanz=0\n", {}},
     };
     for (const auto& [text, expected] : cases) {
-        ScratchFile file(text);
-        EXPECT_EQ(ReadPhotometrySettings(IniFile(file.path.string())), expected) << text;
+        TempFile file(text);
+        EXPECT_EQ(ReadPhotometrySettings(IniFile(file.path)), expected) << text;
     }
 }
 
@@ -45,27 +28,27 @@ TEST(IniPhotometry, WritesOnlyWhereTheSectionIsOrAnOptionIsOn)
 {
     const std::string form = "[FormMain]\r\nEditXS=1\r\n";
     {
-        ScratchFile file(form);
-        IniFile ini(file.path.string());
+        TempFile file(form);
+        IniFile ini(file.path);
         WritePhotometrySettings(ini, {});
         ini.Flush();
-        EXPECT_EQ(readText(file.path), form);
+        EXPECT_EQ(test::readBytes(file.path), form);
     }
     {
-        ScratchFile file(form);
-        IniFile ini(file.path.string());
+        TempFile file(form);
+        IniFile ini(file.path);
         const PhotometrySettings on{true, "d.png", true};
         WritePhotometrySettings(ini, on);
         ini.Flush();
-        EXPECT_EQ(readText(file.path).substr(0, form.size()), form);
-        EXPECT_EQ(ReadPhotometrySettings(IniFile(file.path.string())), on);
+        EXPECT_EQ(test::readBytes(file.path).substr(0, form.size()), form);
+        EXPECT_EQ(ReadPhotometrySettings(IniFile(file.path)), on);
 
         // Switched off again: the section stays, with every option off.
-        IniFile again(file.path.string());
+        IniFile again(file.path);
         WritePhotometrySettings(again, {});
         again.Flush();
-        EXPECT_EQ(ReadPhotometrySettings(IniFile(file.path.string())), PhotometrySettings{});
-        EXPECT_NE(readText(file.path).find("LinearesLicht=0"), std::string::npos);
+        EXPECT_EQ(ReadPhotometrySettings(IniFile(file.path)), PhotometrySettings{});
+        EXPECT_NE(test::readBytes(file.path).find("LinearesLicht=0"), std::string::npos);
     }
 }
 
