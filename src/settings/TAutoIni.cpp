@@ -96,6 +96,27 @@ bool isWritableDirectory(const QString& dir)
     return probe.open();
 }
 
+// Folders that hold nothing but programs: a settings file there belongs to no package and is shared by every
+// user, and root could write it. Settings of a program found there go to the configuration directory.
+bool isSystemProgramDirectory(const QString& dir)
+{
+    static const QStringList systemDirs = {
+        QStringLiteral("/bin"),
+        QStringLiteral("/sbin"),
+        QStringLiteral("/usr/bin"),
+        QStringLiteral("/usr/sbin"),
+        QStringLiteral("/usr/games"),
+        QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/local/sbin"),
+        QStringLiteral("/usr/local/games"),
+    };
+    const QString canonical = QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).canonicalFilePath();
+    for (const QString& systemDir : systemDirs)
+        if (canonical == systemDir || canonical == QFileInfo(systemDir).canonicalFilePath())
+            return true;
+    return false;
+}
+
 // Windows matches file names without regard to case; here the exact name is tried first, then the first
 // file of the directory (in sorted order) whose name matches without regard to case.
 QString findFileIgnoringCase(const QString& path)
@@ -253,7 +274,7 @@ QString TAutoIni::resolve(bool forSave, QString* standInDirectory) const
     case TStoreWhere::ApplicationDir: {
         const QString program = ProgramFilePath();
         nominalPrefix = program.left(directoryLength(program));
-        if (isWritableDirectory(nominalPrefix)) {
+        if (!isSystemProgramDirectory(nominalPrefix) && isWritableDirectory(nominalPrefix)) {
             physicalPrefix = nominalPrefix;
         } else {
             QString appName = QCoreApplication::applicationName();

@@ -630,6 +630,26 @@ TEST_F(TAutoIniTest, UnwritableProgramDirectoryFallsBackToTheConfigurationDirect
     EXPECT_EQ(f.edit->text(), QStringLiteral("start"));
 }
 
+TEST_F(TAutoIniTest, ProgramInASystemFolderKeepsItsSettingsInTheConfigurationDirectory)
+{
+    // Root may write to these folders, but a file there would belong to no package and to every user.
+    f.store->SetFileLocation(TStoreWhere::ApplicationDir);
+    f.store->SetIniFilename(QStringLiteral("Store.ini"));
+    const QString expected = path("config/") + QCoreApplication::applicationName() + "/Store.ini";
+    for (const char* program : {"/usr/bin/program", "/bin/program", "/usr/local/bin/program"}) {
+        SCOPED_TRACE(program);
+        if (!QFileInfo(QFileInfo(QString::fromLatin1(program)).path()).isDir())
+            continue;
+        f.store->SetProgramFilePath(QString::fromLatin1(program));
+        EXPECT_EQ(f.store->SavePath(), expected);
+        EXPECT_EQ(f.store->LoadPath(), expected);
+    }
+    // A writable folder of one's own is still used, also when it is named like one of them.
+    QDir().mkpath(path("usr/bin"));
+    f.store->SetProgramFilePath(path("usr/bin/program"));
+    EXPECT_EQ(f.store->SavePath(), path("usr/bin/Store.ini"));
+}
+
 TEST_F(TAutoIniTest, UnwritableFileReportsTheErrorWithItsPath)
 {
     writeFile(path("plain"), "not a directory");
