@@ -1,7 +1,6 @@
 #include "app/CalibrationDialog.h"
 
 #include "common/UserError.h"
-#include "measure/AutoCalibration.h"
 #include "measure/GermanNumber.h"
 #include "measure/LineLists.h"
 #include "measure/SampledPosition.h"
@@ -280,17 +279,14 @@ void CalibrationDialog::AutoCalibrate()
 {
     if (m_curve.empty())
         Refresh();
-    const TMeasureParams params = line();
-    TMeasureParams guess = params;
+    TMeasureParams guess = line();
     // Under an active calibration the end fields are not the scale; its own ends are the better guess.
     if (const auto& active = m_session.ActiveCalibration()) {
         const StepWavelength scale = CalibratedStepWavelength(*active, guess);
         guess.LS = static_cast<float>(scale(0));
         guess.LE = static_cast<float>(scale(guess.StepCount));
     }
-    AutoCalibrationOptions options;
-    options.EncodedFullScale = WeightedCurveFullScale(params.FactorR, params.FactorG, params.FactorB);
-    const AutoCalibrationResult result = fm::AutoCalibrate(m_curve, guess, lamp(), options);
+    const AutoCalibrationResult result = AutoCalibrateWeightedCurve(m_curve, guess, lamp());
     m_points = result.Fit.Points;
     refit();
 }

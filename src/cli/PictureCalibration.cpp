@@ -1,7 +1,6 @@
 #include "cli/PictureCalibration.h"
 
 #include "export/ProfileCsv.h"
-#include "measure/AutoCalibration.h"
 #include "measure/GermanNumber.h"
 #include "measure/SampledPosition.h"
 #include "measure/WeightedCurvePeaks.h"
@@ -15,11 +14,6 @@ namespace {
 
 // Within this many pixels along the line a given point takes a peak.
 constexpr double kSnapRadius = 5;
-
-double fullScale(const TMeasureParams& line)
-{
-    return WeightedCurveFullScale(line.FactorR, line.FactorG, line.FactorB);
-}
 
 std::string signedNumber(double value, int decimals)
 {
@@ -35,11 +29,8 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
     if (!request.FitsOnPicture())
         return request.fitted;
     const std::vector<double> curve = PlainWeightedCurve(picture, line);
-    if (request.lamp) {
-        AutoCalibrationOptions options;
-        options.EncodedFullScale = fullScale(line);
-        return AutoCalibrate(curve, line, *request.lamp, options).Fit;
-    }
+    if (request.lamp)
+        return AutoCalibrateWeightedCurve(curve, line, *request.lamp).Fit;
     const std::vector<Peak> peaks = WeightedCurvePeaks(curve, line, std::nullopt, false);
     std::vector<CalibrationPoint> snapped;
     for (const CalibrationPoint& given : request.points)

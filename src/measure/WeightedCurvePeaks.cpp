@@ -25,4 +25,12 @@ std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMe
     return FindPeaks(curve, wavelength, options);
 }
 
+AutoCalibrationResult AutoCalibrateWeightedCurve(const std::vector<double>& curve, const TMeasureParams& line,
+                                                 const LineList& lamp)
+{
+    AutoCalibrationOptions options;
+    options.EncodedFullScale = WeightedCurveFullScale(line.FactorR, line.FactorG, line.FactorB);
+    return AutoCalibrate(curve, line, lamp, options);
+}
+
 } // namespace fm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measure/AutoCalibration.h"
 #include "measure/Bitmap32.h"
 #include "measure/Calibration.h"
 #include "measure/Peaks.h"
@@ -18,5 +19,10 @@ std::vector<double> PlainWeightedCurve(const Bitmap32& picture, const TMeasurePa
 // weights), ordered by step; their wavelengths through the calibration, or the end fields without one.
 std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMeasureParams& line,
                                      const std::optional<Calibration>& calibration, bool dips);
+
+// The automatic calibration on such a curve, its end fields the rough guess, its lines sought in linear
+// light as WeightedCurvePeaks seeks them.
+AutoCalibrationResult AutoCalibrateWeightedCurve(const std::vector<double>& curve, const TMeasureParams& line,
+                                                 const LineList& lamp);
 
 } // namespace fm
