@@ -1,6 +1,7 @@
 #include "app/CalibrationControl.h"
 
 #include "app/CalibrationDialog.h"
+#include "app/GermanFixed.h"
 #include "app/NamedAction.h"
 #include "app/PeakLabels.h"
 #include "app/SpectrumChart.h"
@@ -10,7 +11,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -71,7 +71,7 @@ QString CalibrationControl::StatusText() const
         return QString();
     return QStringLiteral("kalibriert: %1 Linien, RMS %2 nm")
         .arg(active->Points.size())
-        .arg(QLocale(QLocale::German).toString(active->Rms, 'f', 2));
+        .arg(GermanFixed(active->Rms, 2));
 }
 
 void CalibrationControl::OpenDialog()

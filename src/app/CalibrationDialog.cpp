@@ -1,5 +1,7 @@
 #include "app/CalibrationDialog.h"
 
+#include "app/GermanFixed.h"
+
 #include "common/UserError.h"
 #include "measure/GermanNumber.h"
 #include "measure/LineLists.h"
@@ -13,7 +15,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,12 +31,6 @@ constexpr double kOfferWithin = 3;
 QString german(double value, int decimals)
 {
     return QString::fromStdString(GermanNumber(value, decimals));
-}
-
-// Residuals and RMS with all their places, so that the columns line up.
-QString fixed(double value, int decimals)
-{
-    return QLocale(QLocale::German).toString(value, 'f', decimals);
 }
 
 QTableWidget* createTable(QWidget* parent, const char* name, const QStringList& headers)
@@ -315,7 +310,7 @@ void CalibrationDialog::fillPoints()
         QString residual;
         if (m_fit) {
             const double value = m_fit->Residuals[i];
-            residual = (value >= 0 ? QStringLiteral("+") : QString()) + fixed(value, 3);
+            residual = (value >= 0 ? QStringLiteral("+") : QString()) + GermanFixed(value, 3);
         }
         setRow(m_pointTable, static_cast<int>(i),
                {german(point.X, 2), german(point.Y, 2), german(point.Wavelength, 3), residual});
@@ -331,7 +326,7 @@ QString CalibrationDialog::FitText() const
     return QStringLiteral("Grad %1 aus %2 Punkten, RMS %3 nm")
         .arg(m_fit->Degree())
         .arg(m_fit->Points.size())
-        .arg(fixed(m_fit->Rms, 3));
+        .arg(GermanFixed(m_fit->Rms, 3));
 }
 
 void CalibrationDialog::Apply()

@@ -1,8 +1,8 @@
 #include "app/ChartReadout.h"
 
+#include "app/GermanFixed.h"
 #include "app/SpectrumChart.h"
 
-#include <QLocale>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -10,11 +10,6 @@
 namespace fm {
 
 namespace {
-
-QString number(double value, int decimals)
-{
-    return QLocale(QLocale::German).toString(value, 'f', decimals);
-}
 
 } // namespace
 
@@ -103,18 +98,19 @@ QString ChartReadout::textAt(int index) const
         return true;
     };
     const double wavelength = curves.All.XValue(index);
-    QString text = number(wavelength, 2) + QStringLiteral(" nm");
+    QString text = GermanFixed(wavelength, 2) + QStringLiteral(" nm");
     QStringList values;
     double value = 0;
     if (valueOf(curves.R, value))
-        values << QStringLiteral("rot ") + number(value, 1);
+        values << QStringLiteral("rot ") + GermanFixed(value, 1);
     if (valueOf(curves.G, value))
-        values << QStringLiteral("grün ") + number(value, 1);
+        values << QStringLiteral("grün ") + GermanFixed(value, 1);
     if (valueOf(curves.B, value))
-        values << QStringLiteral("blau ") + number(value, 1);
+        values << QStringLiteral("blau ") + GermanFixed(value, 1);
     if (valueOf(curves.All, value))
-        values << (m_shown.relative ? QStringLiteral("relativ ") + number(value, 1) + QStringLiteral(" %")
-                                    : QStringLiteral("gewichtet ") + number(value, 1));
+        values << (m_shown.relative
+                       ? QStringLiteral("relativ ") + GermanFixed(value, 1) + QStringLiteral(" %")
+                       : QStringLiteral("gewichtet ") + GermanFixed(value, 1));
     text += QLatin1Char('\n') + values.join(QStringLiteral("  "));
     const SaturationMarks& marks = m_shown.saturation;
     if (static_cast<size_t>(index) < marks.size() && marks[static_cast<size_t>(index)] != 0)

@@ -1,6 +1,6 @@
 #include "app/PeakLabels.h"
 
-#include <QLocale>
+#include "app/GermanFixed.h"
 
 #include <qcustomplot.h>
 
@@ -25,7 +25,7 @@ void PeakLabels::Show(const std::vector<Peak>& peaks)
         item->setPadding(QMargins(0, 0, 0, 3));
         item->setFont(font);
         item->setColor(QColor(40, 40, 40));
-        item->setText(QLocale(QLocale::German).toString(peak.Wavelength, 'f', 1));
+        item->setText(GermanFixed(peak.Wavelength, 1));
         m_items.push_back(item);
     }
 }

@@ -1,5 +1,6 @@
 #include "app/PictureReadout.h"
 
+#include "app/GermanFixed.h"
 #include "app/TImage32View.h"
 #include "measure/MeasureSession.h"
 #include "measure/NearestLinePosition.h"
@@ -7,7 +8,6 @@
 #include "measure/ViewMapping.h"
 
 #include <QEvent>
-#include <QLocale>
 #include <QToolTip>
 
 #include <exception>
@@ -51,8 +51,7 @@ void PictureReadout::PointAt(int x, int y)
             const PicturePoint point = SampledWholeStepPoint(params, nearest.index);
             wavelength = CalibratedWavelength(*m_session->ActiveCalibration(), point.X, point.Y);
         }
-        text += QStringLiteral("\nMesslinie: ") + QLocale(QLocale::German).toString(wavelength, 'f', 2) +
-                QStringLiteral(" nm");
+        text += QStringLiteral("\nMesslinie: ") + GermanFixed(wavelength, 2) + QStringLiteral(" nm");
     } catch (const std::exception&) {
         // Fields that cannot be read: the update shows that error; the readout gives the point alone.
     }
