@@ -110,9 +110,12 @@ bool isSystemProgramDirectory(const QString& dir)
         QStringLiteral("/usr/local/sbin"),
         QStringLiteral("/usr/local/games"),
     };
+    // A folder that does not exist has no canonical path; neither has a missing system folder.
     const QString canonical = QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
     for (const QString& systemDir : systemDirs)
-        if (canonical == systemDir || canonical == QFileInfo(systemDir).canonicalFilePath())
+        if (canonical == QFileInfo(systemDir).canonicalFilePath())
             return true;
     return false;
 }
