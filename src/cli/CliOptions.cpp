@@ -34,21 +34,33 @@ void addFieldSetting(CliOptions& options, const std::string& value)
     options.fieldSettings.emplace_back(std::move(key), value.substr(equals + 1));
 }
 
-// A positive finite number with a decimal point or comma.
-double parseResampleStep(const std::string& value)
+// A number as C writes it: digits with a decimal point, nothing around them.
+std::optional<double> parseNumber(std::string_view text)
 {
-    std::string text = value;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string commasToPoints(std::string text)
+{
     for (char& c : text)
         if (c == ',')
             c = '.';
-    double step = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), step);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(step) ||
-        step <= 0)
+    return text;
+}
+
+// A positive finite number with a decimal point or comma.
+double parseResampleStep(const std::string& value)
+{
+    const std::optional<double> step = parseNumber(commasToPoints(value));
+    if (!step || *step <= 0)
         throw CliUsageError("--resample erwartet eine Schrittweite größer als 0 in der Einheit der "
                             "Wellenlängen (etwa 1 oder 0,5), nicht \"" +
                             value + "\".");
-    return step;
+    return *step;
 }
 
 void setResampleStep(CliOptions& options, const std::string& value)
@@ -71,16 +83,6 @@ void setJobs(CliOptions& options, const std::string& value)
     options.jobs = jobs;
 }
 
-// A number as C writes it: digits with a decimal point, nothing around them.
-std::optional<double> parseNumber(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // "X,Y=NM": the comma separates the coordinates, so they take a decimal point; the wavelength also a comma.
 void addCalibrationPoint(CliOptions& options, const std::string& value)
 {
@@ -91,12 +93,8 @@ void addCalibrationPoint(CliOptions& options, const std::string& value)
         const std::string_view text(value);
         x = parseNumber(text.substr(0, comma));
         y = parseNumber(text.substr(comma + 1, equals - comma - 1));
-        std::string nm = value.substr(equals + 1);
-        if (nm.find('.') == std::string::npos)
-            for (char& c : nm)
-                if (c == ',')
-                    c = '.';
-        wavelength = parseNumber(nm);
+        const std::string nm = value.substr(equals + 1);
+        wavelength = parseNumber(nm.find('.') == std::string::npos ? commasToPoints(nm) : nm);
     }
     if (!x || !y || !wavelength || *wavelength <= 0)
         throw CliUsageError("--calibrate erwartet X,Y=NM: einen Bildpunkt in Pixeln nahe einer Linie und "
@@ -122,6 +120,13 @@ void setAutoCalibrationLamp(CliOptions& options, const std::string& value)
         throw CliUsageError("Unbekannte Lampe \"" + value + "\" bei --auto-calibrate; bekannt sind " +
                             knownLampKeys() + ".");
     options.autoCalibrationLamp = value;
+}
+
+// The picture's name without its extension, in `dir`, with `suffix`.
+std::string pathInDir(const std::string& dir, const std::string& picture, const char* suffix)
+{
+    const std::filesystem::path name = std::filesystem::path(picture).filename();
+    return (std::filesystem::path(dir) / name.stem()).string() + suffix;
 }
 
 void checkConsistency(const CliOptions& options)
@@ -255,14 +260,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
 
 std::string CsvPathInDir(const std::string& dir, const std::string& picture)
 {
-    const std::filesystem::path name = std::filesystem::path(picture).filename();
-    return (std::filesystem::path(dir) / name.stem()).string() + ".csv";
+    return pathInDir(dir, picture, ".csv");
 }
 
 std::string PeaksPathInDir(const std::string& dir, const std::string& picture)
 {
-    const std::filesystem::path name = std::filesystem::path(picture).filename();
-    return (std::filesystem::path(dir) / name.stem()).string() + ".peaks.csv";
+    return pathInDir(dir, picture, ".peaks.csv");
 }
 
 const char* CliUsageText()
