@@ -1,7 +1,7 @@
 #include "picture/DecodePicture.h"
 
 #include "common/UserError.h"
-#include "picture/Metafile.h"
+#include "picture/MetafileProcess.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -28,13 +28,6 @@ bool IsEmf(const QByteArray& data)
 
 } // namespace
 
-bool IsMetafileName(const QString& fileName)
-{
-    // A separator after the last dot would be part of the extension, so the extension is ".wmf" or ".emf"
-    // exactly when the name ends with it.
-    return fileName.endsWith(u".wmf", Qt::CaseInsensitive) || fileName.endsWith(u".emf", Qt::CaseInsensitive);
-}
-
 QImage RenderMetafileInProcess(const QByteArray& data)
 {
     const std::optional<MetafileSvg> svg = IsEmf(data) ? EmfToSvg(data) : WmfToSvg(data);

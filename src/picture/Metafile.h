@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include "picture/MetafilePipe.h"
+
 #include <optional>
 
 namespace fm {
@@ -18,22 +20,15 @@ struct MetafileSvg {
     QSize size;
 };
 
-// True when the extension (from the last dot after the last "/", "\" or ":") is ".wmf" or ".emf" in any case.
-bool IsMetafileName(const QString& fileName);
-
 // Draws a WMF or EMF (told apart by content) antialiased at its own size onto white, as Format_RGB32.
-// Throws UserError "Metadatei ist ungültig" when the data is no metafile that can be drawn.
-// The metafile libraries are not trusted with damaged files: RenderMetafile draws in the helper program
-// (MetafileProcess.h) when it is installed, RenderMetafileInProcess in the calling process.
-QImage RenderMetafile(const QByteArray& data);
+// Throws UserError "Metadatei ist ungültig" when the data is no metafile that can be drawn. Only the helper
+// program links the metafile libraries (their licence is GPL-2 only): the programs draw through it
+// (MetafileProcess.h), never in their own process.
 QImage RenderMetafileInProcess(const QByteArray& data);
 
 // The translations; none when the library rejects the data or the frame is empty or absurd.
 std::optional<MetafileSvg> WmfToSvg(const QByteArray& data);
 std::optional<MetafileSvg> EmfToSvg(const QByteArray& data);
-
-// Largest side of a drawn metafile in pixels.
-inline constexpr int kMaxMetafileSide = 20000;
 
 // a * b / c rounded half away from zero, as the Windows MulDiv; c must not be 0.
 inline qint64 MulDivRounded(qint64 a, qint64 b, qint64 c)

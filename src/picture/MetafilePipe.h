@@ -12,3 +12,10 @@ inline constexpr qsizetype kHeaderSize = 12;
 inline constexpr int kInvalidExitCode = 1;
 
 } // namespace fm::metafilepipe
+
+namespace fm {
+
+// Largest side of a drawn metafile in pixels.
+inline constexpr int kMaxMetafileSide = 20000;
+
+} // namespace fm

@@ -1,7 +1,6 @@
 #include "picture/MetafileProcess.h"
 
 #include "common/UserError.h"
-#include "picture/Metafile.h"
 #include "picture/MetafilePipe.h"
 
 #include <QCoreApplication>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <sys/resource.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -157,19 +155,20 @@ QImage RenderMetafileInHelper(const QString& helper, const QByteArray& data,
     return answer.Image();
 }
 
+bool IsMetafileName(const QString& fileName)
+{
+    // A separator after the last dot would be part of the extension, so the extension is ".wmf" or ".emf"
+    // exactly when the name ends with it.
+    return fileName.endsWith(u".wmf", Qt::CaseInsensitive) || fileName.endsWith(u".emf", Qt::CaseInsensitive);
+}
+
 QImage RenderMetafile(const QByteArray& data)
 {
     const QString helper = MetafileHelperPath();
-    if (!helper.isEmpty()) {
-        QImage image = RenderMetafileInHelper(helper, data);
-        if (!image.isNull())
-            return image;
-    }
-    // libwmf and libemf2svg promise nothing about threads: one drawing at a time when a series is measured
-    // on several.
-    static std::mutex inProcess;
-    const std::lock_guard lock(inProcess);
-    return RenderMetafileInProcess(data);
+    QImage image = helper.isEmpty() ? QImage() : RenderMetafileInHelper(helper, data);
+    if (image.isNull())
+        throw UserError("Metadateien können nicht gelesen werden: das Hilfsprogramm farbmesser-metafile fehlt");
+    return image;
 }
 
 } // namespace fm

@@ -8,6 +8,15 @@
 
 namespace fm {
 
+// True when the extension (from the last dot after the last "/", "\\" or ":") is ".wmf" or ".emf" in any case.
+bool IsMetafileName(const QString& fileName);
+
+// Draws a WMF or EMF (told apart by content) antialiased at its own size onto white, as Format_RGB32, in
+// the helper program: the metafile libraries are not trusted with damaged files, and only the helper may
+// link them. Throws UserError "Metadatei ist ungültig" when the data is no metafile that can be drawn, and
+// "Metadateien können nicht gelesen werden: das Hilfsprogramm farbmesser-metafile fehlt" without the helper.
+QImage RenderMetafile(const QByteArray& data);
+
 // Limits of one run of the metafile helper; a run that breaks one counts as an invalid metafile.
 struct MetafileProcessLimits {
     std::chrono::milliseconds time{15000};

@@ -1,0 +1,48 @@
+// The metafile libraries are GPL-2 only: the helper is the one program that may link them, so that the
+// window and the command line stay under GPL-2 or later.
+#include "support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace {
+
+using fmtest::BuildPath;
+using fmtest::RunProgram;
+
+// The NEEDED entries of a program's dynamic section, as objdump prints them.
+std::string NeededLibraries(const QString& program)
+{
+    const fmtest::Ran ran = RunProgram(QStringLiteral("objdump"), {QStringLiteral("-p"), program});
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    std::string needed;
+    for (const QString& line : QString::fromStdString(ran.out).split('\n')) {
+        if (line.trimmed().startsWith(QStringLiteral("NEEDED")))
+            needed += line.trimmed().section(' ', -1).toStdString() + '\n';
+    }
+    return needed;
+}
+
+struct LinkCase {
+    const char* program;
+    bool metafileLibraries;
+};
+
+class LinkedLibraries : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkedLibraries, OnlyTheHelperLinksTheMetafileLibraries)
+{
+    const std::string needed = NeededLibraries(BuildPath(QString::fromLatin1(GetParam().program)));
+    ASSERT_NE(needed.find("libQt6Gui"), std::string::npos) << needed;
+    for (const char* library : {"libwmf", "libemf2svg"})
+        EXPECT_EQ(needed.find(library) != std::string::npos, GetParam().metafileLibraries)
+            << GetParam().program << " and " << library << ":\n"
+            << needed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibraries,
+                         testing::Values(LinkCase{"farbmesser", false}, LinkCase{"farbmesser-cli", false},
+                                         LinkCase{"farbmesser-metafile", true}));
+
+} // namespace
