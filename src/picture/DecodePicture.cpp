@@ -1,6 +1,7 @@
 #include "picture/DecodePicture.h"
 
 #include "common/UserError.h"
+#include "picture/JpegDecoder.h"
 #include "picture/MetafileProcess.h"
 
 #include <QFile>
@@ -243,17 +244,57 @@ bool DecodeRasterInto(QFile& file, const QString& fileName, Bitmap32& bitmap)
     return true;
 }
 
+// Only the region's pixels of a whole picture, in a sparse bitmap of its size.
+Bitmap32 KeepRegion(const Bitmap32& whole, const PictureRegion& region)
+{
+    Bitmap32 kept;
+    kept.SetSize(whole.Width(), whole.Height(), PageUse::Sparse);
+    const PixelSpan rows = region.Rows(whole.Height());
+    if (rows.Empty())
+        return kept;
+    uint32_t* bits = kept.Bits();
+    const uint32_t* source = whole.ConstBits();
+    const auto width = static_cast<size_t>(whole.Width());
+    for (int y = rows.first; y <= rows.last; ++y) {
+        const PixelSpan span = region.Columns(y, whole.Width());
+        if (!span.Empty())
+            std::copy(source + y * width + span.first, source + y * width + span.last + 1,
+                      bits + y * width + span.first);
+    }
+    return kept;
+}
+
+// JPEG through our own decoder, which can skip what the region does not need and tells where a cut file
+// ends; every other format, and the JPEGs it leaves (CMYK), through Qt's readers.
+bool DecodeRaster(QFile& file, const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
+                  int* missingFromRow)
+{
+    if (LooksLikeJpeg(file.peek(3))) {
+        const JpegDecoding decoded = DecodeJpeg(file, fileName, region, bitmap);
+        if (decoded.outcome != JpegOutcome::Unhandled) {
+            if (missingFromRow)
+                *missingFromRow = decoded.missingFromRow;
+            return decoded.outcome == JpegOutcome::Decoded;
+        }
+        bitmap = Bitmap32();
+    }
+    if (!DecodeRasterInto(file, fileName, bitmap))
+        return false;
+    if (!region.IsEverything())
+        bitmap = KeepRegion(bitmap, region);
+    return true;
+}
+
 void ReleaseSharedPixels(void* info)
 {
     delete static_cast<std::shared_ptr<const uint32_t>*>(info);
 }
 
-} // namespace
-
-bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* picture)
+bool DecodePicture(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
+                   int* missingFromRow)
 {
-    if (picture)
-        *picture = QImage();
+    if (missingFromRow)
+        *missingFromRow = -1;
     Bitmap32 decoded;
     {
         QFile file;
@@ -262,7 +303,7 @@ bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* pictur
             return false;
         }
         if (!IsMetafileName(fileName)) {
-            if (!DecodeRasterInto(file, fileName, decoded)) {
+            if (!DecodeRaster(file, fileName, region, decoded, missingFromRow)) {
                 bitmap = Bitmap32();
                 return false;
             }
@@ -276,9 +317,22 @@ bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* pictur
                 return false;
             }
             FillBitmap(image, decoded);
+            if (!region.IsEverything())
+                decoded = KeepRegion(decoded, region);
         }
     }
     bitmap = std::move(decoded);
+    return true;
+}
+
+} // namespace
+
+bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* picture, int* missingFromRow)
+{
+    if (picture)
+        *picture = QImage();
+    if (!DecodePicture(fileName, PictureRegion::Everything(), bitmap, missingFromRow))
+        return false;
     if (picture) {
         // The image keeps the pixels alive; its data being read-only, a write to it would copy them first.
         auto* keep = new std::shared_ptr<const uint32_t>(bitmap.SharedPixels());
@@ -286,6 +340,12 @@ bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* pictur
                           qsizetype(bitmap.Width()) * 4, QImage::Format_RGB32, ReleaseSharedPixels, keep);
     }
     return true;
+}
+
+bool DecodePictureRegion(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
+                         int* missingFromRow)
+{
+    return DecodePicture(fileName, region, bitmap, missingFromRow);
 }
 
 } // namespace fm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/raster/Bitmap32.h"
+#include "measure/raster/PictureRegion.h"
 
 #include <QImage>
 #include <QString>
@@ -20,6 +21,16 @@ namespace fm {
 // Throws UserError "Datei %s kann nicht geöffnet werden. %s" for an existing file that cannot be opened
 // for reading, "Metadatei ist ungültig" for a metafile name whose content is not a usable metafile, and
 // "Das Bild %1 ist zu groß (%2 × %3 Pixel)." for a picture that would need more than 2 GiB.
-bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* picture = nullptr);
+//
+// `missingFromRow`, when given, receives the row from which a picture whose data ends early is fill rather
+// than the photo (0 when the cut spoils all of it, as in a progressive JPEG), or -1 for a complete one.
+bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* picture = nullptr,
+                       int* missingFromRow = nullptr);
+
+// The same for the pixels of a region only: the bitmap has the picture's size and is sparse, holding the
+// region's pixels and 0 elsewhere. A JPEG is decoded only as far as the region needs; other formats are
+// decoded whole and then only the region is kept.
+bool DecodePictureRegion(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
+                         int* missingFromRow = nullptr);
 
 } // namespace fm

@@ -167,7 +167,8 @@ QImage RenderMetafile(const QByteArray& data)
     const QString helper = MetafileHelperPath();
     QImage image = helper.isEmpty() ? QImage() : RenderMetafileInHelper(helper, data);
     if (image.isNull())
-        throw UserError("Metadateien können nicht gelesen werden: das Hilfsprogramm farbmesser-metafile fehlt");
+        throw UserError(
+            "Metadateien können nicht gelesen werden: das Hilfsprogramm farbmesser-metafile fehlt");
     return image;
 }
 

@@ -8,7 +8,8 @@
 
 namespace fm {
 
-// True when the extension (from the last dot after the last "/", "\\" or ":") is ".wmf" or ".emf" in any case.
+// True when the extension (from the last dot after the last "/", "\\" or ":") is ".wmf" or ".emf" in any
+// case.
 bool IsMetafileName(const QString& fileName);
 
 // Draws a WMF or EMF (told apart by content) antialiased at its own size onto white, as Format_RGB32, in

@@ -16,8 +16,8 @@ constexpr size_t kPrefetchAhead = 16;
 } // namespace
 
 struct Bitmap32::Store {
-    explicit Store(size_t count)
-        : buffer(count * sizeof(uint32_t)), data(static_cast<uint32_t*>(buffer.Data()))
+    explicit Store(size_t count, PageUse use = PageUse::Dense)
+        : buffer(count * sizeof(uint32_t), use), data(static_cast<uint32_t*>(buffer.Data()))
     {
     }
 
@@ -47,14 +47,14 @@ Bitmap32& Bitmap32::operator=(Bitmap32&& other) noexcept
     return *this;
 }
 
-void Bitmap32::SetSize(int width, int height)
+void Bitmap32::SetSize(int width, int height, PageUse use)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == m_width && height == m_height)
         return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    m_store = count ? std::make_shared<Store>(count) : nullptr;
+    m_store = count ? std::make_shared<Store>(count, use) : nullptr;
     m_bits = m_store ? m_store->data : nullptr;
     m_width = width;
     m_height = height;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/raster/Damage.h"
+#include "measure/raster/LargeBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,9 @@ public:
     bool Empty() const { return m_width <= 0 || m_height <= 0; }
 
     // Takes the size; when it changes the old pixels are dropped and all new ones are zero,
-    // when it is unchanged nothing happens.
-    void SetSize(int width, int height);
+    // when it is unchanged nothing happens. A sparse bitmap takes memory only where it is written: for a
+    // picture of which only a strip is decoded.
+    void SetSize(int width, int height, PageUse use = PageUse::Dense);
     // The clean copy: takes the size, then holds the source's pixel wherever the source has one and 0
     // elsewhere.
     void CleanCopy(const Bitmap32& source, int width, int height);

@@ -18,6 +18,19 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMapThreshold = size_t(4) << 20;
 constexpr size_t kPageSize = 4096;
 
+void* mapSparse(size_t bytes, size_t& mapped)
+{
+    const size_t length = (bytes + kPageSize - 1) / kPageSize * kPageSize;
+    void* base =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    // Where transparent huge pages are always on, one written pixel would commit 2 MiB.
+    ::madvise(base, length, MADV_NOHUGEPAGE);
+    mapped = length;
+    return base;
+}
+
 void* mapZeroed(size_t bytes, size_t& mapped)
 {
     const size_t length = (bytes + kPageSize - 1) / kPageSize * kPageSize;
@@ -41,11 +54,17 @@ void* mapZeroed(size_t bytes, size_t& mapped)
 
 } // namespace
 
-LargeBuffer::LargeBuffer(size_t bytes) : m_bytes(bytes)
+LargeBuffer::LargeBuffer(size_t bytes, PageUse use) : m_bytes(bytes)
 {
     if (bytes == 0)
         return;
 #if defined(__linux__)
+    if (use == PageUse::Sparse && bytes >= kPageSize) {
+        m_data = mapSparse(bytes, m_mapped);
+        if (!m_data)
+            throw std::bad_alloc();
+        return;
+    }
     if (bytes >= kMapThreshold) {
         m_data = mapZeroed(bytes, m_mapped);
         if (!m_data)

@@ -4,13 +4,18 @@
 
 namespace fm {
 
+// How a picture-sized buffer is filled: all of it, or only a few rows and columns (the strip a measurement
+// reads). A sparse buffer takes memory only for the pages written; huge pages would commit 2 MiB for each
+// pixel written.
+enum class PageUse { Dense, Sparse };
+
 // Zeroed memory for picture-sized buffers. Large ones come straight from the kernel, already zero, on
 // 2 MiB boundaries and marked for huge pages: touching a fresh 4 KiB page costs a fault each, and a
 // 24-megapixel picture has 23,000 of them. Throws std::bad_alloc when there is no memory.
 class LargeBuffer {
 public:
     LargeBuffer() = default;
-    explicit LargeBuffer(size_t bytes);
+    explicit LargeBuffer(size_t bytes, PageUse use = PageUse::Dense);
     LargeBuffer(LargeBuffer&& other) noexcept;
     LargeBuffer& operator=(LargeBuffer&& other) noexcept;
     LargeBuffer(const LargeBuffer&) = delete;
