@@ -463,12 +463,16 @@ void TFormMain::LoadPicture()
     // Decoded once: the holder's picture shares the pixels of the source bitmap, which nothing writes to.
     Bitmap32 decoded;
     QImage picture;
-    const bool readable = DecodePictureInto(EditFileName->text(), decoded, &picture);
-    // The view empties as before; the line over it says why.
-    m_extras->PictureNotice()->Show(readable || EditFileName->text().isEmpty()
-                                        ? QString()
-                                        : QString::fromStdString(UnreadablePictureMessage(
-                                              EditFileName->text().toStdString(), PictureRole::Picture)));
+    int missingFromRow = -1;
+    const bool readable = DecodePictureInto(EditFileName->text(), decoded, &picture, &missingFromRow);
+    // The view empties as before, and a cut picture shows as decoded; the line over it says why.
+    const std::string path = EditFileName->text().toStdString();
+    QString notice;
+    if (!readable && !EditFileName->text().isEmpty())
+        notice = QString::fromStdString(UnreadablePictureMessage(path, PictureRole::Picture));
+    else if (readable && missingFromRow >= 0)
+        notice = QString::fromStdString(IncompletePictureMessage(path, PictureRole::Picture, missingFromRow));
+    m_extras->PictureNotice()->Show(notice);
     Image1->SetPicture(picture);
     Image321->resize(picture.width(), picture.height());
     m_session.SetSource(std::move(decoded));

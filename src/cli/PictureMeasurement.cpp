@@ -3,6 +3,7 @@
 #include "common/UserError.h"
 #include "loading/PictureFiles.h"
 #include "measure/profile/ReferenceCapture.h"
+#include "measure/profile/StripRegion.h"
 
 namespace fm {
 
@@ -12,6 +13,17 @@ PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFiel
     MeasureOptions options;
     options.saturation = saturation;
     return MeasurePictures({fileName}, texts, reference, options);
+}
+
+PictureRegion MeasuredRegion(const MeasureFieldTexts& texts, bool overlay)
+{
+    if (overlay)
+        return PictureRegion::Everything();
+    try {
+        return StripRegion(ReadMeasureParams(texts));
+    } catch (const UserError&) {
+        return PictureRegion::Everything();
+    }
 }
 
 PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, const MeasureFieldTexts& texts,
@@ -27,15 +39,17 @@ PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, co
     session.SetReferenceSpectrum(options.referenceSpectrum);
     if (reference)
         session.SetReference(*reference);
-    session.SetSource(LoadPictureFile(fileNames.front(), PictureRole::Picture));
+    const PictureRegion region = MeasuredRegion(texts, options.overlay);
+    session.SetSource(LoadPictureFile(fileNames.front(), PictureRole::Picture, region));
     std::vector<Bitmap32> averaged;
     for (size_t i = 1; i < fileNames.size(); ++i)
-        averaged.push_back(LoadPictureFile(fileNames[i], PictureRole::Picture));
+        averaged.push_back(LoadPictureFile(fileNames[i], PictureRole::Picture, region));
     session.SetAveragedPictures(std::move(averaged));
     measured.params = ReadMeasureParams(texts);
     session.SetCalibration(CalibratePicture(options.calibration, session.Source(), measured.params));
-    session.Update({texts, UpdateScope::Profile, reference ? ValueMode::Relative : ValueMode::Absolute})
-        .ThrowIfFailed();
+    UpdateRequest update{texts, UpdateScope::Profile, reference ? ValueMode::Relative : ValueMode::Absolute};
+    update.overlay = options.overlay;
+    session.Update(update).ThrowIfFailed();
     return measured;
 }
 
@@ -47,6 +61,7 @@ CapturedReference CaptureReferenceFromPicture(const std::string& fileName, const
     absolute.dark = options.dark;
     absolute.darkPath = options.darkPath;
     absolute.calibration = options.calibration;
+    absolute.overlay = false; // nobody sees the reference's overlay
     PictureMeasurement measured = MeasurePictures({fileName}, texts, nullptr, absolute);
     measured.session.CaptureReference(limitFraction);
     return {measured.session.Reference(), measured.session.ActiveCalibration()};

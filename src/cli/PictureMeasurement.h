@@ -5,6 +5,7 @@
 #include "measure/params/TMeasureParams.h"
 #include "measure/photometry/ReferenceSpectrum.h"
 #include "measure/profile/Series.h"
+#include "measure/raster/PictureRegion.h"
 #include "measure/session/MeasureSession.h"
 
 #include <optional>
@@ -31,7 +32,15 @@ struct MeasureOptions {
     CalibrationRequest calibration;
     // The reference lamp's spectrum: relative results in linear light carry the light's spectrum.
     std::optional<ReferenceSpectrum> referenceSpectrum;
+    // Whether the display gets the line drawn on the whole picture. Without, only the pixels that the
+    // profile reads are decoded.
+    bool overlay = true;
 };
+
+// The pixels of the pictures that a measurement with these options reads: everything for an overlay,
+// otherwise the strip along the line (everything when the fields do not read: the measurement then tells
+// why).
+PictureRegion MeasuredRegion(const MeasureFieldTexts& texts, bool overlay);
 
 // Throws UserError when the file gives no picture, the fields overflow or the profile cannot be taken.
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,

@@ -285,9 +285,11 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     measure.saturation = options.saturation;
     measure.linearLight = photometry.linearLight;
     measure.absorbance = photometry.absorbance;
+    measure.overlay = options.overlayFile.has_value();
     if (!photometry.darkPicture.empty()) {
         try {
-            measure.dark = LoadPictureFile(photometry.darkPicture, PictureRole::DarkPicture);
+            measure.dark = LoadPictureFile(photometry.darkPicture, PictureRole::DarkPicture,
+                                           MeasuredRegion(texts, false));
             measure.darkPath = photometry.darkPicture;
         } catch (const std::exception& e) {
             reportPictureError(err, photometry.darkPicture, e.what());

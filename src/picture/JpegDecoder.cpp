@@ -199,9 +199,7 @@ private:
             static_cast<JDIMENSION>(std::min(columns.last + kEdgeMargin, width - 1)) - left + 1;
         if (cropWidth < m_info.output_width)
             jpeg_crop_scanline(&m_info, &left, &cropWidth);
-        const JDIMENSION top = static_cast<JDIMENSION>(std::max(rows.first - kEdgeMargin, 0));
-        if (top > 0)
-            jpeg_skip_scanlines(&m_info, top);
+        SkipTo(static_cast<JDIMENSION>(std::max(rows.first - kEdgeMargin, 0)));
         m_row.resize(m_info.output_width);
         JSAMPROW row = reinterpret_cast<JSAMPROW>(m_row.data());
         uint32_t* bits = bitmap.Bits();
@@ -216,6 +214,34 @@ private:
                 target[x] = m_row[static_cast<size_t>(x) - left] | 0xFF000000u;
         }
         FinishOrStop(complete);
+    }
+
+    // Skips a block row at a time: the decoder tells a cut while it skips, and only the block row being
+    // skipped says where.
+    void SkipTo(JDIMENSION row)
+    {
+        const JDIMENSION blockRows = static_cast<JDIMENSION>(std::max(m_info.max_v_samp_factor, 1) * DCTSIZE);
+        while (m_info.output_scanline < row) {
+            const JDIMENSION start = m_info.output_scanline;
+            const bool ranOut = m_errors.cutRow >= 0;
+            jpeg_skip_scanlines(&m_info, std::min(row - start, blockRows - start % blockRows));
+            if (!ranOut && m_errors.cutRow >= 0)
+                m_errors.cutRow =
+                    static_cast<int>(start / blockRows * blockRows + (ReadsAhead() ? blockRows : 0));
+        }
+    }
+
+    // Whether the decoder skips a block row ahead, as it does when the colour planes are upsampled smoothly
+    // in the vertical: each row then needs the block row below.
+    bool ReadsAhead() const
+    {
+        if (!m_info.do_fancy_upsampling)
+            return false;
+        for (int c = 0; c < m_info.num_components; ++c) {
+            if (m_info.comp_info[c].v_samp_factor * 2 == m_info.max_v_samp_factor)
+                return true;
+        }
+        return false;
     }
 
     // Below the region only a cut in the data matters: a file that ends with its end marker has none. Any

@@ -218,7 +218,10 @@ TEST(JpegDecoder, TellsWhereACutFileEnds)
     struct CutCase {
         const char* name;
         Kind kind;
-    } cases[] = {{"baseline", Kind::Yuv420}, {"progressive", Kind::Progressive}};
+    } cases[] = {{"baseline 4:2:0", Kind::Yuv420},
+                 {"baseline 4:2:2", Kind::Yuv422},
+                 {"baseline 4:4:0", Kind::Yuv440},
+                 {"progressive", Kind::Progressive}};
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = EncodeJpeg(pattern, c.kind);
@@ -238,20 +241,25 @@ TEST(JpegDecoder, TellsWhereACutFileEnds)
             for (int y = 0; y < missing - 16; ++y)
                 for (int x = 0; x < 160; x += 7)
                     ASSERT_EQ(whole.Pixel(x, y), complete.pixel(x, y)) << x << "," << y;
-            // The cut lies in the block row from `missing` on (16 rows in 4:2:0); a block row later there is
-            // only grey fill.
-            EXPECT_EQ(missing % 16, 0);
+            // The cut lies in the block row from `missing` on (16 rows with halved colour rows, else 8); a
+            // block row later there is only grey fill.
+            EXPECT_EQ(missing % (c.kind == Kind::Yuv422 ? 8 : 16), 0);
             for (int y = missing + 24; y < 320; ++y)
                 for (int x = 0; x < 160; x += 7)
                     ASSERT_EQ(whole.Pixel(x, y), 0xFF808080u) << x << "," << y;
         }
-        // A region above the cut still hears of it: the file is damaged either way.
+        // A region above the cut still hears of it: the file is damaged either way. One below it hears of it
+        // while skipping to it, at the same row.
         using P = PictureRegion::Point;
-        const PictureRegion top = PictureRegion::Around({{P{10, 5}, P{150, 5}, P{150, 12}, P{10, 12}}}, 2);
-        Bitmap32 part;
-        int partMissing = -1;
-        ASSERT_TRUE(fm::DecodePictureRegion(path, top, part, &partMissing));
-        EXPECT_EQ(partMissing, missing);
+        for (const double y : {5.0, 250.0, 300.0}) {
+            SCOPED_TRACE(y);
+            const PictureRegion strip =
+                PictureRegion::Around({{P{10, y}, P{150, y}, P{150, y + 7}, P{10, y + 7}}}, 2);
+            Bitmap32 part;
+            int partMissing = -1;
+            ASSERT_TRUE(fm::DecodePictureRegion(path, strip, part, &partMissing));
+            EXPECT_EQ(partMissing, missing);
+        }
     }
 }
 

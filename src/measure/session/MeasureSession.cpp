@@ -202,7 +202,8 @@ SessionUpdate MeasureSession::Update(const UpdateRequest& request)
         }
         update.axisMaximum = AxisMaximum(request.axis);
         update.ticks = Ticks(params);
-        update.damage.Add(DrawOverlay(params));
+        if (request.overlay)
+            update.damage.Add(DrawOverlay(params));
     } catch (...) {
         update.error = std::current_exception();
     }

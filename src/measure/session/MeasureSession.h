@@ -28,6 +28,9 @@ struct UpdateRequest {
     UpdateScope scope = UpdateScope::Profile;
     ValueMode mode = ValueMode::Absolute;
     AxisRule axis = AxisRule::WeightedCurve;
+    // Whether the line is drawn into the display. Off where nobody looks at the display: drawing copies the
+    // picture, all of it even where only a strip was decoded.
+    bool overlay = true;
 };
 
 // What one update changed and what a front end shows of it. Steps that an error ended leave their fields
