@@ -1,7 +1,7 @@
 #include "cli/RunCli.h"
 #include "common/GermanQtTexts.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <clocale>
 #include <cstdlib>
@@ -29,16 +29,16 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
 
-    // Decoding needs Qt Gui but no display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Decoding and encoding pictures need Qt Gui's image classes but no application of it: without one, no
+    // platform plugin and no fonts are loaded, which was most of the start-up time.
     // Qt would take arguments such as "-reverse" or "-platform" for itself; it gets the program name only.
     char programName[] = "farbmesser-cli";
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     qInstallMessageHandler(quietMessages);
-    QGuiApplication app(qtArgc, qtArgv);
+    QCoreApplication app(qtArgc, qtArgv);
     fm::InstallGermanQtTexts(app);
-    // QGuiApplication adopts the user's locale; number conversions must not follow it.
+    // The application adopts the user's locale; number conversions must not follow it.
     std::setlocale(LC_NUMERIC, "C");
 
     std::ios::sync_with_stdio(false);
