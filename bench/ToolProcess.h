@@ -12,5 +12,7 @@ QImage SpectrumPhoto(int width, int height);
 
 // Runs the command-line tool as a user would and waits for it; true when it succeeded.
 bool RunTool(const std::vector<std::string>& arguments);
+// Runs a program once more and gives its peak resident memory in KiB (-1 when it failed).
+long PeakKiBOfRun(const std::vector<std::string>& arguments);
 
 } // namespace fmbench

@@ -105,8 +105,9 @@ bool EndsWithEndMarker(QIODevice& device)
 
 class Decoder {
 public:
-    Decoder(QIODevice& device, const QString& fileName, const PictureRegion& region)
-        : m_device(device), m_fileName(fileName), m_region(region), m_start(device.pos())
+    Decoder(QIODevice& device, const QString& fileName, const PictureRegion& region, bool blockwise)
+        : m_device(device), m_fileName(fileName), m_region(region), m_start(device.pos()),
+          m_blockwise(blockwise)
     {
         m_info.err = jpeg_std_error(&m_errors.pub);
         m_errors.pub.error_exit = ErrorExit;
@@ -123,6 +124,8 @@ public:
     }
     ~Decoder() { jpeg_destroy_decompress(&m_info); }
     Decoder(const Decoder&) = delete;
+    // Whether a cut was met while skipping, in one go: only a blockwise run tells its row.
+    bool CutWhileSkipping() const { return m_cutWhileSkipping && !m_blockwise; }
     Decoder& operator=(const Decoder&) = delete;
 
     JpegDecoding Run(Bitmap32& bitmap)
@@ -216,18 +219,22 @@ private:
         FinishOrStop(complete);
     }
 
-    // Skips a block row at a time: the decoder tells a cut while it skips, and only the block row being
-    // skipped says where.
+    // Skips in one go. A cut met on the way is told at the row where skipping began; then, and only then,
+    // the decode is run again skipping a block row at a time, which tells the block row of the cut but costs
+    // a decode of each block row's neighbours.
     void SkipTo(JDIMENSION row)
     {
         const JDIMENSION blockRows = static_cast<JDIMENSION>(std::max(m_info.max_v_samp_factor, 1) * DCTSIZE);
         while (m_info.output_scanline < row) {
             const JDIMENSION start = m_info.output_scanline;
             const bool ranOut = m_errors.cutRow >= 0;
-            jpeg_skip_scanlines(&m_info, std::min(row - start, blockRows - start % blockRows));
-            if (!ranOut && m_errors.cutRow >= 0)
-                m_errors.cutRow =
-                    static_cast<int>(start / blockRows * blockRows + (ReadsAhead() ? blockRows : 0));
+            jpeg_skip_scanlines(&m_info, m_blockwise ? std::min(row - start, blockRows - start % blockRows)
+                                                     : row - start);
+            if (ranOut || m_errors.cutRow < 0)
+                continue;
+            m_cutWhileSkipping = true;
+            m_errors.cutRow =
+                static_cast<int>(start / blockRows * blockRows + (ReadsAhead() ? blockRows : 0));
         }
     }
 
@@ -263,6 +270,8 @@ private:
     const QString& m_fileName;
     const PictureRegion& m_region;
     const qint64 m_start;
+    const bool m_blockwise;
+    bool m_cutWhileSkipping = false;
     jpeg_decompress_struct m_info{};
     ErrorManager m_errors;
     DeviceSource m_source;
@@ -280,7 +289,18 @@ bool LooksLikeJpeg(const QByteArray& start)
 JpegDecoding DecodeJpeg(QIODevice& device, const QString& fileName, const PictureRegion& region,
                         Bitmap32& bitmap)
 {
-    Decoder decoder(device, fileName, region);
+    const qint64 start = device.pos();
+    {
+        Decoder decoder(device, fileName, region, false);
+        const JpegDecoding decoded = decoder.Run(bitmap);
+        if (!decoder.CutWhileSkipping())
+            return decoded;
+    }
+    // A cut file: once more, slowly, to tell where it ends.
+    if (!device.seek(start))
+        return {JpegOutcome::Failed, -1};
+    bitmap = Bitmap32();
+    Decoder decoder(device, fileName, region, true);
     return decoder.Run(bitmap);
 }
 
