@@ -2,11 +2,9 @@
 
 #include "common/UserError.h"
 #include "export/OutputTarget.h"
+#include "picture/RasterCodec.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImage>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <QString>
 
@@ -38,16 +36,10 @@ std::string EncodePng(const Bitmap32& bitmap, const std::string& path)
 {
     if (bitmap.Empty())
         throw cannotWrite(path);
-    // A view onto the bitmap's own pixels, no copy; the bitmap's layout is Qt's 0xAARRGGBB.
-    const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
-                       static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
+    std::string bytes;
+    if (!TheRasterCodec().encodePng(bitmap, bytes))
         throw cannotWrite(path);
-    return bytes.toStdString();
+    return bytes;
 }
 
 void WriteBitmapPng(const Bitmap32& bitmap, const std::string& path)

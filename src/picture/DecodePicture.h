@@ -3,8 +3,9 @@
 #include "measure/raster/Bitmap32.h"
 #include "measure/raster/PictureRegion.h"
 
-#include <QImage>
 #include <QString>
+
+class QImage;
 
 namespace fm {
 

@@ -1,6 +1,6 @@
 #include "picture/JpegDecoder.h"
 
-#include "common/UserError.h"
+#include "picture/PictureErrors.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -15,7 +15,6 @@ namespace fm {
 
 namespace {
 
-constexpr qint64 kMaxPictureBytes = qint64(1) << 31;
 constexpr qint64 kInputChunk = 64 * 1024;
 // Rows and columns decoded beyond the region on each side: at the edges of a cropped or skipped part the
 // upsampling of the colour planes lacks its neighbours, so those pixels may differ from a whole decode.
@@ -157,13 +156,8 @@ private:
 
     void CheckSize() const
     {
-        const qint64 bytes = qint64(m_info.image_width) * qint64(m_info.image_height) * 4;
-        if (bytes > kMaxPictureBytes)
-            throw UserError(QStringLiteral("Das Bild %1 ist zu groß (%2 × %3 Pixel).")
-                                .arg(m_fileName)
-                                .arg(m_info.image_width)
-                                .arg(m_info.image_height)
-                                .toStdString());
+        if (PictureTooLarge(m_info.image_width, m_info.image_height))
+            ThrowPictureTooLarge(m_fileName, m_info.image_width, m_info.image_height);
     }
 
     void DecodeWhole(Bitmap32& bitmap)
@@ -202,6 +196,10 @@ private:
             static_cast<JDIMENSION>(std::min(columns.last + kEdgeMargin, width - 1)) - left + 1;
         if (cropWidth < m_info.output_width)
             jpeg_crop_scanline(&m_info, &left, &cropWidth);
+        // A strip along the rows fills most of each of its rows: their memory at once is cheaper than a fault
+        // per page. A steep strip takes a little of every row, and only the pages it writes.
+        if (MostlyWhole(rows, width))
+            bitmap.PopulateRows(rows.first, rows.last);
         SkipTo(static_cast<JDIMENSION>(std::max(rows.first - kEdgeMargin, 0)));
         m_row.resize(m_info.output_width);
         JSAMPROW row = reinterpret_cast<JSAMPROW>(m_row.data());
@@ -217,6 +215,17 @@ private:
                 target[x] = m_row[static_cast<size_t>(x) - left] | 0xFF000000u;
         }
         FinishOrStop(complete);
+    }
+
+    // Whether the region's pixels fill at least half of its rows.
+    bool MostlyWhole(PixelSpan rows, int width) const
+    {
+        int64_t pixels = 0;
+        for (int y = rows.first; y <= rows.last; ++y) {
+            const PixelSpan span = m_region.Columns(y, width);
+            pixels += span.Empty() ? 0 : span.last - span.first + 1;
+        }
+        return pixels * 2 >= static_cast<int64_t>(rows.last - rows.first + 1) * width;
     }
 
     // Skips in one go. A cut met on the way is told at the row where skipping began; then, and only then,

@@ -155,13 +155,6 @@ QImage RenderMetafileInHelper(const QString& helper, const QByteArray& data,
     return answer.Image();
 }
 
-bool IsMetafileName(const QString& fileName)
-{
-    // A separator after the last dot would be part of the extension, so the extension is ".wmf" or ".emf"
-    // exactly when the name ends with it.
-    return fileName.endsWith(u".wmf", Qt::CaseInsensitive) || fileName.endsWith(u".emf", Qt::CaseInsensitive);
-}
-
 QImage RenderMetafile(const QByteArray& data)
 {
     const QString helper = MetafileHelperPath();

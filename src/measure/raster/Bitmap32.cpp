@@ -130,6 +130,15 @@ uint32_t* Bitmap32::Bits()
     return m_bits;
 }
 
+void Bitmap32::PopulateRows(int first, int last)
+{
+    detach();
+    if (!m_store || first > last || first < 0 || last >= m_height)
+        return;
+    const size_t row = static_cast<size_t>(m_width) * sizeof(uint32_t);
+    m_store->buffer.Populate(static_cast<size_t>(first) * row, static_cast<size_t>(last - first + 1) * row);
+}
+
 void Bitmap32::SetPixel(int x, int y, uint32_t color)
 {
     detach();

@@ -1,5 +1,6 @@
 #include "measure/raster/LargeBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -75,6 +76,20 @@ LargeBuffer::LargeBuffer(size_t bytes, PageUse use) : m_bytes(bytes)
     m_data = std::calloc(bytes, 1);
     if (!m_data)
         throw std::bad_alloc();
+}
+
+void LargeBuffer::Populate(size_t offset, size_t bytes) const
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (!m_mapped || offset >= m_mapped || bytes == 0)
+        return;
+    const size_t first = offset / kPageSize * kPageSize;
+    const size_t end = std::min(offset + bytes, m_mapped);
+    ::madvise(static_cast<char*>(m_data) + first, end - first, MADV_POPULATE_WRITE);
+#else
+    (void)offset;
+    (void)bytes;
+#endif
 }
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept

@@ -23,6 +23,9 @@ public:
     ~LargeBuffer();
 
     void* Data() const { return m_data; }
+    // Asks the kernel to provide the pages of bytes [offset, offset + bytes) at once, rather than a fault
+    // per page as they are first written; only advice, for the rows that a sparse buffer is about to get.
+    void Populate(size_t offset, size_t bytes) const;
 
 private:
     void release();
