@@ -81,8 +81,9 @@ OutputBatch outputBatch(std::ostream& out)
     });
 }
 
-// The photometry options: the command line's, else the configuration file's section. The configuration's
-// absorbance counts only with a reference, which only the command line gives.
+// The photometry options: the command line's (--no-dark and --no-linear switch off what the configuration
+// switches on), else the configuration file's section. The configuration's absorbance counts only with a
+// reference, which only the command line gives.
 PhotometrySettings photometrySettings(const CliOptions& options)
 {
     PhotometrySettings settings;
@@ -97,6 +98,8 @@ PhotometrySettings photometrySettings(const CliOptions& options)
         settings.linearLight = *options.linear;
     if (options.darkPicture)
         settings.darkPicture = *options.darkPicture;
+    if (options.noDark)
+        settings.darkPicture.clear();
     if (options.absorbance)
         settings.absorbance = *options.absorbance;
     if (!options.referencePicture)
