@@ -18,6 +18,7 @@
 #include "light/MeasuredSpectrum.h"
 #include "light/ReferenceLight.h"
 #include "loading/PictureFiles.h"
+#include "measure/params/TMeasureParams.h"
 #include "measure/photometry/Photometry.h"
 #include "measure/profile/LineWarning.h"
 #include "measure/profile/ReferenceCapture.h"
@@ -43,6 +44,15 @@ std::string sentence(std::string message)
     if (!message.empty() && message.back() != '.' && message.back() != '!' && message.back() != '?')
         message += '.';
     return message;
+}
+
+// The error's message with what the command line adds: the field that overflowed (the window shows it at
+// the field).
+std::string messageOf(const std::exception& error)
+{
+    if (const auto* overflow = dynamic_cast<const FieldOverflow*>(&error))
+        return std::string(error.what()) + " im Feld " + overflow->Key();
+    return error.what();
 }
 
 // Messages of the decoder name the file already; the others get it in front.
@@ -258,7 +268,7 @@ std::optional<CapturedReference> captureReference(const CliOptions& options, con
     try {
         return CaptureReferenceFromPicture(*options.referencePicture, texts, fraction, measure);
     } catch (const std::exception& e) {
-        reportPictureError(err, *options.referencePicture, e.what());
+        reportPictureError(err, *options.referencePicture, messageOf(e));
         err << nothingMeasured;
         return std::nullopt;
     }
@@ -293,7 +303,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
             measure.dark = LoadPictureFile(photometry.darkPicture, PictureRole::DarkPicture);
             measure.darkPath = photometry.darkPicture;
         } catch (const std::exception& e) {
-            reportPictureError(err, photometry.darkPicture, e.what());
+            reportPictureError(err, photometry.darkPicture, messageOf(e));
             return 1;
         }
     }
@@ -326,7 +336,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
             measureAndWrite(options, options.pictures, texts, reference ? &*reference : nullptr, measure, out,
                             report);
         } catch (const std::exception& e) {
-            err << report << "farbmesser-cli: " << sentence(e.what()) << '\n';
+            err << report << "farbmesser-cli: " << sentence(messageOf(e)) << '\n';
             return 1;
         }
         err << report;
@@ -357,7 +367,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
             // One bad picture does not stop the batch.
             progress.Clear();
             err << reports[i];
-            reportPictureError(err, options.pictures[i], e.what());
+            reportPictureError(err, options.pictures[i], messageOf(e));
             status = 1;
         }
     };
@@ -389,7 +399,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "farbmesser-cli: " << sentence(e.what()) << '\n' << CliUsageText() << "Mehr mit --help.\n";
         return 2;
     } catch (const std::exception& e) {
-        err << "farbmesser-cli: " << sentence(e.what()) << '\n';
+        err << "farbmesser-cli: " << sentence(messageOf(e)) << '\n';
         return 1;
     }
 }

@@ -241,6 +241,40 @@ TEST(RunCli, FieldOverflowIsAnErrorOfThePicture)
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
+
+    // The message names the field: on the command line there is no field to point at. The first field
+    // that overflows in the window's order is named.
+    const struct {
+        std::vector<std::string> sets;
+        const char* field;
+    } cases[] = {
+        {{"EditXS=1e39"}, "EditXS"},
+        {{"EditYS=-1e39"}, "EditYS"},
+        {{"EditXE=1e39"}, "EditXE"},
+        {{"EditYE=1e39"}, "EditYE"},
+        {{"EditLS=1e400"}, "EditLS"},
+        {{"EditLE=1e400"}, "EditLE"},
+        {{"EditR=1e39"}, "EditR"},
+        {{"EditG=1e39"}, "EditG"},
+        {{"EditB=1e39"}, "EditB"},
+        {{"EditWidth=1e39"}, "EditWidth"},
+        {{"EditWidth=1e39", "EditXE=1e39", "EditLS=1e39"}, "EditLS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::vector<std::string> args;
+        for (const std::string& set : c.sets)
+            args.insert(args.end(), {"--set", set});
+        args.push_back(picture);
+        const test::CliResult run = RunTool(args);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, picture + ": Gleitkommaüberlauf im Feld " + c.field + ".\n");
+
+        // The reference's fields are the same fields.
+        args.insert(args.begin(), {"--reference", picture});
+        EXPECT_EQ(RunTool(args).err, picture + ": Gleitkommaüberlauf im Feld " + c.field +
+                                         ".\nfarbmesser-cli: Ohne Referenz wird kein Bild gemessen.\n");
+    }
 }
 
 // Lines that measure nothing useful keep their rows as ever, and stderr says what is wrong with them.
