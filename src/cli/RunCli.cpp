@@ -15,6 +15,7 @@
 #include "export/OutputFiles.h"
 #include "export/OutputTarget.h"
 #include "export/ProfileCsv.h"
+#include "export/WriteError.h"
 #include "light/MeasuredSpectrum.h"
 #include "light/ReferenceLight.h"
 #include "loading/PictureFiles.h"
@@ -30,6 +31,7 @@
 #include "settings/IniPhotometry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -47,11 +49,13 @@ std::string sentence(std::string message)
 }
 
 // The error's message with what the command line adds: the field that overflowed (the window shows it at
-// the field).
+// the field) and the system's reason why an output could not be written.
 std::string messageOf(const std::exception& error)
 {
     if (const auto* overflow = dynamic_cast<const FieldOverflow*>(&error))
         return std::string(error.what()) + " im Feld " + overflow->Key();
+    if (const auto* write = dynamic_cast<const WriteError*>(&error); write && !write->Reason().empty())
+        return std::string(error.what()) + ": " + write->Reason();
     return error.what();
 }
 
@@ -82,12 +86,22 @@ FieldTexts loadFieldTexts(const CliOptions& options)
     return fields;
 }
 
+const char* const kCannotWriteStdout = "In die Standardausgabe kann nicht geschrieben werden";
+
+// The stream's failure with the reason of the write that failed, if a system call failed: the stream keeps
+// no errno of its own, so errno is cleared before the stream is used.
+WriteError cannotWriteStdout()
+{
+    return WriteError(kCannotWriteStdout, errno ? WriteFailureReason(errno) : "");
+}
+
 // "-" is standard output, as with most tools.
 OutputBatch outputBatch(std::ostream& out)
 {
     return OutputBatch(StandardOutputName, [&out](std::string_view bytes) {
+        errno = 0;
         if (!(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) << std::flush))
-            throw UserError("In die Standardausgabe kann nicht geschrieben werden");
+            throw cannotWriteStdout();
     });
 }
 
@@ -384,12 +398,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         const CliOptions options = ParseCliOptions(args);
         // Help and version count as written only when they reached standard output.
         if (options.help || options.version) {
+            errno = 0;
             if (options.help)
                 out << CliHelpText();
             else
                 out << "farbmesser-cli " << kVersion << '\n';
             if (!(out << std::flush)) {
-                err << "farbmesser-cli: In die Standardausgabe kann nicht geschrieben werden.\n";
+                err << "farbmesser-cli: " << sentence(messageOf(cannotWriteStdout())) << '\n';
                 return 1;
             }
             return 0;
