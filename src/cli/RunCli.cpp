@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliUsageError.h"
 #include "cli/ConfigFields.h"
+#include "cli/DecoderMessages.h"
 #include "cli/MetricsJson.h"
 #include "cli/OutputClashes.h"
 #include "cli/ParallelSeries.h"
@@ -225,7 +226,7 @@ void measureAndWrite(const CliOptions& options, const std::vector<std::string>& 
     MeasureSession& session = measured.session;
     const std::optional<Calibration>& calibration = session.ActiveCalibration();
     if (calibration && measure.calibration.FitsOnPicture())
-        report = CalibrationReport(picture, *calibration);
+        report += CalibrationReport(picture, *calibration);
     if (const std::string notice = NoLightNotice(session.Result()); !notice.empty())
         report += "farbmesser-cli: " + picture + ": " + notice + ".\n";
     if (const std::string warning =
@@ -279,9 +280,15 @@ std::optional<CapturedReference> captureReference(const CliOptions& options, con
         err << "farbmesser-cli: EditLim: " << sentence(e.what()) << '\n' << nothingMeasured;
         return std::nullopt;
     }
+    std::string report;
     try {
-        return CaptureReferenceFromPicture(*options.referencePicture, texts, fraction, measure);
+        const PictureMessages messages(*options.referencePicture, report);
+        CapturedReference captured =
+            CaptureReferenceFromPicture(*options.referencePicture, texts, fraction, measure);
+        err << report;
+        return captured;
     } catch (const std::exception& e) {
+        err << report;
         reportPictureError(err, *options.referencePicture, messageOf(e));
         err << nothingMeasured;
         return std::nullopt;
@@ -313,13 +320,17 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     measure.linearLight = photometry.linearLight;
     measure.absorbance = photometry.absorbance;
     if (!photometry.darkPicture.empty()) {
+        std::string report;
         try {
+            const PictureMessages messages(photometry.darkPicture, report);
             measure.dark = LoadPictureFile(photometry.darkPicture, PictureRole::DarkPicture);
             measure.darkPath = photometry.darkPicture;
         } catch (const std::exception& e) {
+            err << report;
             reportPictureError(err, photometry.darkPicture, messageOf(e));
             return 1;
         }
+        err << report;
     }
 
     std::optional<Series> reference;
@@ -347,6 +358,8 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     if (options.average) {
         std::string report;
         try {
+            // The averaged pictures give one result, named after the first.
+            const PictureMessages messages(options.pictures.front(), report);
             measureAndWrite(options, options.pictures, texts, reference ? &*reference : nullptr, measure, out,
                             report);
         } catch (const std::exception& e) {
@@ -360,10 +373,11 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     int status = 0;
     Progress progress(err, options.pictures.size(),
                       errIsTerminal && options.outputDir && options.pictures.size() > 1);
-    // Each picture's fit, written by its worker, reported in picture order.
+    // Each picture's messages (its decoders', its fit), gathered by its worker, reported in picture order.
     std::vector<std::string> reports(options.pictures.size());
     SeriesSteps steps;
     steps.measure = [&](size_t i) {
+        const PictureMessages messages(options.pictures[i], reports[i]);
         measureAndWrite(options, {options.pictures[i]}, texts, reference ? &*reference : nullptr, measure,
                         out, reports[i]);
     };

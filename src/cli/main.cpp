@@ -1,3 +1,4 @@
+#include "cli/DecoderMessages.h"
 #include "cli/RunCli.h"
 #include "common/GermanQtTexts.h"
 
@@ -11,18 +12,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-// Qt's warnings about the environment (no XDG_RUNTIME_DIR, odd PNG chunks) are not the tool's business;
-// stderr carries the tool's own messages.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::cerr << message.toStdString() << '\n';
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;
@@ -35,12 +24,13 @@ int main(int argc, char** argv)
     char programName[] = "farbmesser-cli";
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
-    qInstallMessageHandler(quietMessages);
+    std::ios::sync_with_stdio(false);
+    // After the line above: std::cerr keeps writing to the descriptor, whatever C's stderr becomes.
+    const fm::DecoderMessages decoderMessages;
     QGuiApplication app(qtArgc, qtArgv);
     fm::InstallGermanQtTexts(app);
     // QGuiApplication adopts the user's locale; number conversions must not follow it.
     std::setlocale(LC_NUMERIC, "C");
 
-    std::ios::sync_with_stdio(false);
     return fm::RunCli(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }
