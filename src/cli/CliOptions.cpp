@@ -135,6 +135,8 @@ void checkConsistency(const CliOptions& options)
         throw CliUsageError("Kein Bild angegeben.");
     if (options.outputFile && options.outputDir)
         throw CliUsageError("--output und --output-dir schließen einander aus.");
+    if (options.darkPicture && options.noDark)
+        throw CliUsageError("--dark und --no-dark schließen einander aus.");
     if (options.absorbance && !options.referencePicture)
         throw CliUsageError("--absorbance geht nur mit --reference: die Absorbanz bezieht sich auf die "
                             "Referenz.");
@@ -197,8 +199,15 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.saturation = true;
             continue;
         }
-        if (arg == "--linear") {
-            options.linear = true;
+        if (arg == "--linear" || arg == "--no-linear") {
+            const bool linear = arg == "--linear";
+            if (options.linear && *options.linear != linear)
+                throw CliUsageError("--linear und --no-linear schließen einander aus.");
+            options.linear = linear;
+            continue;
+        }
+        if (arg == "--no-dark") {
+            options.noDark = true;
             continue;
         }
         if (arg == "--absorbance") {
@@ -209,7 +218,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.average = true;
             continue;
         }
-        for (const char* flag : {"--saturation", "--linear", "--absorbance", "--average"})
+        for (const char* flag :
+             {"--saturation", "--linear", "--no-linear", "--no-dark", "--absorbance", "--average"})
             if (arg.starts_with(std::string(flag) + "="))
                 throw CliUsageError("Option " + std::string(flag) + " nimmt keinen Wert.");
 
@@ -288,8 +298,9 @@ const char* CliUsageText()
 {
     return "Aufruf: farbmesser-cli [--config DATEI.ini] [--set SCHLÜSSEL=TEXT]... [--reference BILD]\n"
            "                      [--output DATEI.csv | --output-dir VERZEICHNIS] [--overlay DATEI.png]\n"
-           "                      [--saturation] [--resample SCHRITT] [--jobs N] [--linear]\n"
-           "                      [--dark BILD] [--absorbance] [--average]\n"
+           "                      [--saturation] [--resample SCHRITT] [--jobs N]\n"
+           "                      [--linear | --no-linear] [--dark BILD | --no-dark]\n"
+           "                      [--absorbance] [--average]\n"
            "                      [--calibrate X,Y=NM... | --auto-calibrate LAMPE]\n"
            "                      [--peaks DATEI.csv] [--reference-spectrum SPEKTRUM]\n"
            "                      [--metrics DATEI.json] BILD...\n"
@@ -317,12 +328,17 @@ std::string CliHelpText()
            "                      (der letzte Punkt liegt nicht hinter dem Ende); jeder Wert wird\n"
            "                      zwischen den beiden benachbarten Messpunkten linear interpoliert, ein\n"
            "                      Punkt gilt als übersteuert, wenn einer dieser beiden es ist\n"
-           "  --jobs N            N Bilder einer Serie zugleich messen (Vorgabe: einmal je Prozessorkern);\n"
-           "                      Ausgaben, Meldungen und Rückgabewert wie nacheinander gemessen\n"
+           "  --jobs N            N Bilder einer Serie zugleich messen, 1 bis " +
+           std::to_string(kMaxJobs) +
+           " (Vorgabe: einmal je\n"
+           "                      Prozessorkern); Ausgaben, Meldungen und Rückgabewert wie nacheinander\n"
+           "                      gemessen\n"
            "  --linear            lineares Licht: jedes Pixel vor dem Mitteln aus sRGB in Lichtstärke\n"
            "                      umrechnen (Kurven auf einer linearen Skala 0-255)\n"
+           "  --no-linear         Kamerawerte, auch wenn die Konfiguration lineares Licht einschaltet\n"
            "  --dark BILD         Dunkelbild (gleich groß wie die Bilder, Licht aus): seine Kurven entlang\n"
            "                      derselben Linie werden von denen des Bildes und der Referenz abgezogen\n"
+           "  --no-dark           kein Dunkelbild, auch wenn die Konfiguration eines nennt\n"
            "  --absorbance        mit --reference: Spalte \"absorbance\" = -log10(relative / 100) nach\n"
            "                      \"relative\", leer, wo relative nicht über 0 liegt\n"
            "  --average           alle BILDer (mindestens zwei, gleich groß) zu einem Kurvensatz mitteln,\n"
@@ -356,8 +372,9 @@ std::string CliHelpText()
            "                      <Bildname>.metrics.json dort\n"
            "  --help              diese Hilfe\n"
            "  --version           die Versionsnummer\n"
-           "Ohne --linear, --dark und --absorbance gelten die Werte aus Abschnitt [Photometrie] der Datei\n"
-           "von --config (LinearesLicht=1, Dunkelbild=PFAD, Absorbanz=1; Absorbanz nur mit --reference).\n"
+           "Ohne --linear, --no-linear, --dark, --no-dark und --absorbance gelten die Werte aus Abschnitt\n"
+           "[Photometrie] der Datei von --config (LinearesLicht=1, Dunkelbild=PFAD, Absorbanz=1; Absorbanz\n"
+           "nur mit --reference).\n"
            "Ohne --reference-spectrum gilt das Spektrum aus Abschnitt [Lichtmessung] der Datei von --config\n"
            "(Referenzspektrum=SPEKTRUM), wenn mit --reference in linearem Licht gemessen wird.\n"
            "Ohne --calibrate und --auto-calibrate gilt eine Kalibrierung aus Abschnitt [Kalibrierung] der\n"

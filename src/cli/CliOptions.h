@@ -28,8 +28,9 @@ struct CliOptions {
     bool saturation = false;            // --saturation: a column that marks clipped samples
     std::optional<double> resampleStep; // --resample STEP: curves on an even wavelength grid
     // Photometry; unset ones come from the configuration file's own section, if any.
-    std::optional<bool> linear;             // --linear: pixels decoded from sRGB before sampling
+    std::optional<bool> linear;             // --linear: true; --no-linear: false
     std::optional<std::string> darkPicture; // --dark PICTURE: subtracted along the line
+    bool noDark = false;                    // --no-dark: none, whatever the configuration names
     std::optional<bool> absorbance;         // --absorbance: a column after "relative" (needs --reference)
     bool average = false;                   // --average: all pictures averaged into one curve set
     std::optional<int> jobs; // --jobs N: pictures of a series measured at once; unset: one a core

@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliUsageError.h"
 #include "cli/ConfigFields.h"
+#include "cli/DecoderMessages.h"
 #include "cli/MetricsJson.h"
 #include "cli/OutputClashes.h"
 #include "cli/ParallelSeries.h"
@@ -15,9 +16,11 @@
 #include "export/OutputFiles.h"
 #include "export/OutputTarget.h"
 #include "export/ProfileCsv.h"
+#include "export/WriteError.h"
 #include "light/MeasuredSpectrum.h"
 #include "light/ReferenceLight.h"
 #include "loading/PictureFiles.h"
+#include "measure/params/TMeasureParams.h"
 #include "measure/photometry/Photometry.h"
 #include "measure/profile/LineWarning.h"
 #include "measure/profile/ReferenceCapture.h"
@@ -29,6 +32,7 @@
 #include "settings/IniPhotometry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -43,6 +47,17 @@ std::string sentence(std::string message)
     if (!message.empty() && message.back() != '.' && message.back() != '!' && message.back() != '?')
         message += '.';
     return message;
+}
+
+// The error's message with what the command line adds: the field that overflowed (the window shows it at
+// the field) and the system's reason why an output could not be written.
+std::string messageOf(const std::exception& error)
+{
+    if (const auto* overflow = dynamic_cast<const FieldOverflow*>(&error))
+        return std::string(error.what()) + " im Feld " + overflow->Key();
+    if (const auto* write = dynamic_cast<const WriteError*>(&error); write && !write->Reason().empty())
+        return std::string(error.what()) + ": " + write->Reason();
+    return error.what();
 }
 
 // Messages of the decoder name the file already; the others get it in front.
@@ -72,17 +87,28 @@ FieldTexts loadFieldTexts(const CliOptions& options)
     return fields;
 }
 
+const char* const kCannotWriteStdout = "In die Standardausgabe kann nicht geschrieben werden";
+
+// The stream's failure with the reason of the write that failed, if a system call failed: the stream keeps
+// no errno of its own, so errno is cleared before the stream is used.
+WriteError cannotWriteStdout()
+{
+    return WriteError(kCannotWriteStdout, errno ? WriteFailureReason(errno) : "");
+}
+
 // "-" is standard output, as with most tools.
 OutputBatch outputBatch(std::ostream& out)
 {
     return OutputBatch(StandardOutputName, [&out](std::string_view bytes) {
+        errno = 0;
         if (!(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) << std::flush))
-            throw UserError("In die Standardausgabe kann nicht geschrieben werden");
+            throw cannotWriteStdout();
     });
 }
 
-// The photometry options: the command line's, else the configuration file's section. The configuration's
-// absorbance counts only with a reference, which only the command line gives.
+// The photometry options: the command line's (--no-dark and --no-linear switch off what the configuration
+// switches on), else the configuration file's section. The configuration's absorbance counts only with a
+// reference, which only the command line gives.
 PhotometrySettings photometrySettings(const CliOptions& options)
 {
     PhotometrySettings settings;
@@ -97,6 +123,8 @@ PhotometrySettings photometrySettings(const CliOptions& options)
         settings.linearLight = *options.linear;
     if (options.darkPicture)
         settings.darkPicture = *options.darkPicture;
+    if (options.noDark)
+        settings.darkPicture.clear();
     if (options.absorbance)
         settings.absorbance = *options.absorbance;
     if (!options.referencePicture)
@@ -198,7 +226,7 @@ void measureAndWrite(const CliOptions& options, const std::vector<std::string>& 
     MeasureSession& session = measured.session;
     const std::optional<Calibration>& calibration = session.ActiveCalibration();
     if (calibration && measure.calibration.FitsOnPicture())
-        report = CalibrationReport(picture, *calibration);
+        report += CalibrationReport(picture, *calibration);
     if (const std::string notice = NoLightNotice(session.Result()); !notice.empty())
         report += "farbmesser-cli: " + picture + ": " + notice + ".\n";
     if (const std::string warning =
@@ -252,10 +280,16 @@ std::optional<CapturedReference> captureReference(const CliOptions& options, con
         err << "farbmesser-cli: EditLim: " << sentence(e.what()) << '\n' << nothingMeasured;
         return std::nullopt;
     }
+    std::string report;
     try {
-        return CaptureReferenceFromPicture(*options.referencePicture, texts, fraction, measure);
+        const PictureMessages messages(*options.referencePicture, report);
+        CapturedReference captured =
+            CaptureReferenceFromPicture(*options.referencePicture, texts, fraction, measure);
+        err << report;
+        return captured;
     } catch (const std::exception& e) {
-        reportPictureError(err, *options.referencePicture, e.what());
+        err << report;
+        reportPictureError(err, *options.referencePicture, messageOf(e));
         err << nothingMeasured;
         return std::nullopt;
     }
@@ -287,14 +321,18 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     measure.absorbance = photometry.absorbance;
     measure.overlay = options.overlayFile.has_value();
     if (!photometry.darkPicture.empty()) {
+        std::string report;
         try {
+            const PictureMessages messages(photometry.darkPicture, report);
             measure.dark = LoadPictureFile(photometry.darkPicture, PictureRole::DarkPicture,
                                            MeasuredRegion(texts, false));
             measure.darkPath = photometry.darkPicture;
         } catch (const std::exception& e) {
-            reportPictureError(err, photometry.darkPicture, e.what());
+            err << report;
+            reportPictureError(err, photometry.darkPicture, messageOf(e));
             return 1;
         }
+        err << report;
     }
 
     std::optional<Series> reference;
@@ -322,10 +360,12 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     if (options.average) {
         std::string report;
         try {
+            // The averaged pictures give one result, named after the first.
+            const PictureMessages messages(options.pictures.front(), report);
             measureAndWrite(options, options.pictures, texts, reference ? &*reference : nullptr, measure, out,
                             report);
         } catch (const std::exception& e) {
-            err << report << "farbmesser-cli: " << sentence(e.what()) << '\n';
+            err << report << "farbmesser-cli: " << sentence(messageOf(e)) << '\n';
             return 1;
         }
         err << report;
@@ -335,10 +375,11 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     int status = 0;
     Progress progress(err, options.pictures.size(),
                       errIsTerminal && options.outputDir && options.pictures.size() > 1);
-    // Each picture's fit, written by its worker, reported in picture order.
+    // Each picture's messages (its decoders', its fit), gathered by its worker, reported in picture order.
     std::vector<std::string> reports(options.pictures.size());
     SeriesSteps steps;
     steps.measure = [&](size_t i) {
+        const PictureMessages messages(options.pictures[i], reports[i]);
         measureAndWrite(options, {options.pictures[i]}, texts, reference ? &*reference : nullptr, measure,
                         out, reports[i]);
     };
@@ -356,7 +397,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
             // One bad picture does not stop the batch.
             progress.Clear();
             err << reports[i];
-            reportPictureError(err, options.pictures[i], e.what());
+            reportPictureError(err, options.pictures[i], messageOf(e));
             status = 1;
         }
     };
@@ -373,12 +414,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         const CliOptions options = ParseCliOptions(args);
         // Help and version count as written only when they reached standard output.
         if (options.help || options.version) {
+            errno = 0;
             if (options.help)
                 out << CliHelpText();
             else
                 out << "farbmesser-cli " << kVersion << '\n';
             if (!(out << std::flush)) {
-                err << "farbmesser-cli: In die Standardausgabe kann nicht geschrieben werden.\n";
+                err << "farbmesser-cli: " << sentence(messageOf(cannotWriteStdout())) << '\n';
                 return 1;
             }
             return 0;
@@ -388,7 +430,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "farbmesser-cli: " << sentence(e.what()) << '\n' << CliUsageText() << "Mehr mit --help.\n";
         return 2;
     } catch (const std::exception& e) {
-        err << "farbmesser-cli: " << sentence(e.what()) << '\n';
+        err << "farbmesser-cli: " << sentence(messageOf(e)) << '\n';
         return 1;
     }
 }

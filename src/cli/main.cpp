@@ -1,3 +1,4 @@
+#include "cli/DecoderMessages.h"
 #include "cli/RunCli.h"
 #include "common/GermanQtTexts.h"
 
@@ -11,36 +12,25 @@
 
 #include <unistd.h>
 
-namespace {
-
-// Qt's warnings about the environment (no XDG_RUNTIME_DIR, odd PNG chunks) are not the tool's business;
-// stderr carries the tool's own messages.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::cerr << message.toStdString() << '\n';
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
 
-    // Decoding and encoding pictures need Qt Gui's image classes but no application of it: without one, no
-    // platform plugin and no fonts are loaded, which was most of the start-up time.
+    // A core application: the pictures' Qt Gui part (a module, loaded when needed) needs no application of
+    // its own, and without one no platform plugin and no fonts are loaded at start.
     // Qt would take arguments such as "-reverse" or "-platform" for itself; it gets the program name only.
     char programName[] = "farbmesser-cli";
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
-    qInstallMessageHandler(quietMessages);
+    std::ios::sync_with_stdio(false);
+    // After the line above: std::cerr keeps writing to the descriptor, whatever C's stderr becomes.
+    const fm::DecoderMessages decoderMessages;
     QCoreApplication app(qtArgc, qtArgv);
     fm::InstallGermanQtTexts(app);
     // The application adopts the user's locale; number conversions must not follow it.
     std::setlocale(LC_NUMERIC, "C");
 
-    std::ios::sync_with_stdio(false);
     return fm::RunCli(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

@@ -2,6 +2,7 @@
 
 #include "common/UserError.h"
 #include "export/OutputTarget.h"
+#include "export/WriteError.h"
 #include "picture/RasterCodec.h"
 
 #include <QByteArray>
@@ -51,8 +52,12 @@ void EnsureDirectory(const std::string& path)
 {
     std::error_code error;
     std::filesystem::create_directories(path, error);
-    if (!std::filesystem::is_directory(path, error))
-        throw cannotWrite(path);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        return;
+    if (std::filesystem::exists(path, ignored))
+        throw WriteError(cannotWrite(path).what(), "es ist eine Datei, kein Verzeichnis");
+    throw CannotWrite(path, error.value());
 }
 
 } // namespace fm

@@ -2,6 +2,7 @@
 
 #include "common/UserError.h"
 #include "export/OutputFiles.h"
+#include "export/WriteError.h"
 
 #include <cerrno>
 #include <charconv>
@@ -67,34 +68,37 @@ std::optional<int> descriptorBehind(const std::string& path)
     return std::nullopt;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+// The errno value of the failure, 0 when everything was written.
+int writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return ENOSPC;
         bytes.remove_prefix(static_cast<size_t>(written));
     }
-    return true;
+    return 0;
 }
 
 // A reader that went away must give an error, not end the process with SIGPIPE.
-bool writeAllWithoutSigpipe(int fd, std::string_view bytes)
+int writeAllWithoutSigpipe(int fd, std::string_view bytes)
 {
     sigset_t pipe;
     sigset_t previous;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-    const bool written = writeAll(fd, bytes);
-    if (!written && errno == EPIPE && !sigismember(&previous, SIGPIPE)) {
+    const int error = writeAll(fd, bytes);
+    if (error == EPIPE && !sigismember(&previous, SIGPIPE)) {
         const timespec noWait{};
         sigtimedwait(&pipe, nullptr, &noWait);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return written;
+    return error;
 }
 
 void writeDirect(const std::string& path, std::string_view bytes, bool waitForReader)
@@ -104,25 +108,30 @@ void writeDirect(const std::string& path, std::string_view bytes, bool waitForRe
     if (fd < 0) {
         if (errno == ENXIO)
             throw UserError(cannotWrite(path) + ": niemand liest aus dieser Pipe");
-        throw UserError(cannotWrite(path));
+        throw CannotWrite(path, errno);
     }
     if (!waitForReader)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const bool written = writeAllWithoutSigpipe(fd, bytes);
-    if (::close(fd) != 0 || !written)
-        throw UserError(cannotWrite(path));
+    const int error = writeAllWithoutSigpipe(fd, bytes);
+    if (::close(fd) != 0 && error == 0)
+        throw CannotWrite(path, errno);
+    if (error != 0)
+        throw CannotWrite(path, error);
 }
 
-std::string refusal(const std::string& path)
+// Block devices and sockets have carried their reason in the message itself, also in the window.
+[[noreturn]] void refuse(const std::string& path)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
         if (S_ISBLK(status.st_mode))
-            return cannotWrite(path) + ": es ist ein Blockgerät, keine Datei";
+            throw UserError(cannotWrite(path) + ": es ist ein Blockgerät, keine Datei");
         if (S_ISSOCK(status.st_mode))
-            return cannotWrite(path) + ": es ist ein Socket, keine Datei";
+            throw UserError(cannotWrite(path) + ": es ist ein Socket, keine Datei");
+        if (S_ISDIR(status.st_mode))
+            throw CannotWrite(path, EISDIR);
     }
-    return cannotWrite(path);
+    throw CannotWrite(path, 0);
 }
 
 } // namespace
@@ -150,12 +159,14 @@ void WriteOutputFile(const std::string& path, std::string_view bytes, bool waitF
         return;
     case OutputKind::OpenFile: {
         const std::optional<int> fd = descriptorBehind(path);
-        if (!fd || ::fcntl(*fd, F_GETFD) < 0 || !writeAllWithoutSigpipe(*fd, bytes))
-            throw UserError(cannotWrite(path));
+        if (!fd || ::fcntl(*fd, F_GETFD) < 0)
+            throw CannotWrite(path, EBADF);
+        if (const int error = writeAllWithoutSigpipe(*fd, bytes); error != 0)
+            throw CannotWrite(path, error);
         return;
     }
     case OutputKind::Refused:
-        throw UserError(refusal(path));
+        refuse(path);
     }
 }
 

@@ -90,6 +90,36 @@ TEST(CliBinary, DevStdoutIsTheProcesssOwnOutput)
     EXPECT_EQ(test::ReadText(log), "vorher\n" + csv);
 }
 
+// Standard output on a full disk: the failure, with the system's reason, and exit status 1.
+TEST(CliBinary, AFullStandardOutputSaysWhy)
+{
+    test::Scratch scratch;
+    const std::string picture = scratch.SavePng("p.png", test::UniformImage(600, 300, QColor(30, 60, 90)));
+    const std::string full = "In die Standardausgabe kann nicht geschrieben werden: kein Platz mehr auf dem "
+                             "Datenträger.\n";
+    const struct {
+        QStringList args;
+        std::string err;
+    } cases[] = {
+        {{"--help"}, "farbmesser-cli: " + full},
+        {{"--version"}, "farbmesser-cli: " + full},
+        {{QString::fromStdString(picture)}, picture + ": " + full},
+        {{"--peaks", "-", "--output", QString::fromStdString(scratch.Path("p.csv")),
+          QString::fromStdString(picture)},
+         picture + ": " + full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(FARBMESSER_CLI_PATH), c.args);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
+    }
+    EXPECT_FALSE(test::FileExists(scratch.Path("p.csv")));
+}
+
 TEST(CliBinary, VersionFromTheProject)
 {
     const ProcessResult result = RunBinary({"--version"});

@@ -74,6 +74,12 @@ TEST(CliOptions, RefusesCommandLinesThatCannotRun)
         {"--dark", "a.png"},
         {"--dark", "", "a.png"},
         {"--dark", "d.png", "--dark", "e.png", "a.png"},
+        {"--dark", "d.png", "--no-dark", "a.png"},
+        {"--no-dark", "--dark=d.png", "a.png"},
+        {"--no-dark=1", "a.png"},
+        {"--linear", "--no-linear", "a.png"},
+        {"--no-linear", "--linear", "a.png"},
+        {"--no-linear=1", "a.png"},
         {"--jobs", "a.png"},
         {"--jobs", "0", "a.png"},
         {"--jobs", "-1", "a.png"},
@@ -129,6 +135,11 @@ TEST(CliOptions, PhotometryOptionsAreUnsetUntilGiven)
     EXPECT_FALSE(none.darkPicture);
     EXPECT_FALSE(none.absorbance);
     EXPECT_FALSE(none.average);
+    EXPECT_FALSE(none.noDark);
+    const CliOptions off = ParseCliOptions({"--no-linear", "--no-dark", "--no-linear", "a.png"});
+    EXPECT_EQ(off.linear, false);
+    EXPECT_TRUE(off.noDark);
+    EXPECT_FALSE(off.darkPicture);
     const CliOptions all = ParseCliOptions(
         {"--linear", "--dark=d.png", "--reference", "r.png", "--absorbance", "--average", "a.png", "b.png"});
     EXPECT_EQ(all.linear, true);

@@ -162,5 +162,64 @@ TEST(OutputPaths, DevicesAreWrittenStraightThroughOrRefused)
     EXPECT_EQ(typeOf(dir), S_IFDIR);
 }
 
+// Names come as the system's bytes, which need not be UTF-8 (Latin-1 from an old memory card): every
+// input is read and every output written under its own bytes, and messages name them so.
+TEST(OutputPaths, NamesThatAreNotUtf8AreTheFilesOwn)
+{
+    Scratch scratch;
+    // Scratch's names go through Qt: these are put together byte by byte.
+    const std::string folder = std::filesystem::path(scratch.Path("x")).parent_path().string() + '/';
+    // The same file under a UTF-8 name and under a Latin-1 one.
+    const auto twice = [&](const std::string& utf8, const std::string& latin1, const QImage& image) {
+        scratch.SavePng(utf8, image);
+        std::filesystem::copy_file(scratch.Path(utf8), folder + latin1);
+        return std::pair(scratch.Path(utf8), folder + latin1);
+    };
+    const auto [picture, latinPicture] =
+        twice("gruen.png", "gr\xFCn.png", test::HorizontalGradient(600, 300));
+    const auto [reference, latinReference] =
+        twice("weiss.png", "wei\xDF.png", test::UniformImage(600, 300, QColor(250, 240, 230)));
+    const auto [dark, latinDark] =
+        twice("dunkel.png", "dunkel\xE9.png", test::UniformImage(600, 300, Qt::black));
+    const std::string ini =
+        "[FormMain]\nEditXS=10\nEditYS=5\nEditXE=500\nEditYE=250\nEditLS=400\nEditLE=700\n";
+    const std::string config = scratch.WriteText("k.ini", ini);
+    const std::string latinConfig = folder + "einstellung\xE9.ini";
+    std::filesystem::copy_file(config, latinConfig);
+
+    const struct {
+        const char* title;
+        std::vector<std::string> latin1;
+        std::vector<std::string> utf8;
+    } cases[] = {
+        {"a picture", {latinPicture}, {picture}},
+        {"a configuration", {"--config", latinConfig, latinPicture}, {"--config", config, picture}},
+        {"a reference", {"--reference", latinReference, latinPicture}, {"--reference", reference, picture}},
+        {"a dark picture",
+         {"--dark", latinDark, "--linear", latinPicture},
+         {"--dark", dark, "--linear", picture}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const test::CliResult result = RunTool(c.latin1);
+        ASSERT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, RunTool(c.utf8).out);
+    }
+
+    // Written under their own names.
+    const std::string dir = folder + "aus\xE4";
+    const std::string overlay = folder + "bild\xE9.png";
+    const test::CliResult written = RunTool({"--output-dir", dir, "--overlay", overlay, latinPicture});
+    ASSERT_EQ(written.code, 0) << written.err;
+    EXPECT_EQ(test::ReadText(dir + "/gr\xFCn.csv"), RunTool({picture}).out);
+    EXPECT_TRUE(test::FileExists(overlay));
+
+    const std::string missing = folder + "fehlt\xE9.png";
+    const test::CliResult none = RunTool({missing});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.err, "Datei " + missing + " gibt es nicht.\n");
+}
+
 } // namespace
 } // namespace fm

@@ -84,6 +84,21 @@ TEST(RunCliPhotometry, OptionsGiveLightLessDarkOverTheReference)
          {"wavelength", "relative", "absorbance"},
          100 * transmittance,
          -std::log10(transmittance)},
+        {"the configuration's dark picture and linear light switched off",
+         {"--config", config, "--no-dark", "--no-linear", p.sample},
+         {"wavelength", "red", "green", "blue", "weighted"},
+         120,
+         {}},
+        {"the configuration's dark picture switched off",
+         {"--config", config, "--no-dark", p.sample},
+         {"wavelength", "red", "green", "blue", "weighted"},
+         Light(120),
+         {}},
+        {"the configuration's linear light switched off",
+         {"--config", config, "--no-linear", p.sample},
+         {"wavelength", "red", "green", "blue", "weighted"},
+         90,
+         {}},
         {"configuration off, absorbance there without a reference",
          {"--config", configOff,    "--set", "EditWidth=25", "--set", "EditXS=10",  "--set", "EditYS=100",
           "--set",    "EditXE=500", "--set", "EditYE=150",   "--set", "EditLS=400", "--set", "EditLE=800",
@@ -129,6 +144,23 @@ TEST(RunCliPhotometry, EverythingOffIsThePlainOutput)
         const test::CliResult b = RunTool(plain);
         ASSERT_EQ(a.code, 0) << a.err;
         EXPECT_EQ(a.out, b.out);
+    }
+}
+
+// Switched off, the configuration's dark picture is no input at all: neither read nor guarded.
+TEST(RunCliPhotometry, NoDarkIgnoresTheConfigurationsDarkPicture)
+{
+    Pictures p;
+    for (const std::string& dark : {p.notAPicture, p.scratch.Path("none.png"), p.smallDark}) {
+        SCOPED_TRACE(dark);
+        const std::string config =
+            p.scratch.WriteText("dark.ini", "[FormMain]\nEditXS=10\nEditYS=5\nEditXE=500\nEditYE=250\n"
+                                            "[Photometrie]\nDunkelbild=" +
+                                                dark + "\n");
+        const test::CliResult plain = RunTool({"--config", config, "--no-dark", p.sample});
+        ASSERT_EQ(plain.code, 0) << plain.err;
+        EXPECT_EQ(plain.err, "");
+        EXPECT_EQ(RunTool({"--config", config, p.sample}).code, 1);
     }
 }
 

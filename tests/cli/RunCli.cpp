@@ -2,6 +2,8 @@
 
 #include "cli/support/CliFixtures.h"
 
+#include "BadPictureFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -205,21 +207,35 @@ TEST(RunCli, AFailedOutputLeavesEveryOldOutputAsItWas)
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        std::string message; // the system's reason after the output's name, as a sentence
     };
+    const std::string missingPeaks = scratch.Path("no/such/dir/p.csv");
+    const std::string missingOverlay = scratch.Path("no/such/dir/o.png");
     const Case cases[] = {
-        {"overlay on a full device", {"--output", csv, "--peaks", peaks, "--overlay", "/dev/full", good}},
+        {"overlay on a full device",
+         {"--output", csv, "--peaks", peaks, "--overlay", "/dev/full", good},
+         "In /dev/full kann nicht geschrieben werden: kein Platz mehr auf dem Datenträger.\n"},
         {"peaks into a missing folder",
-         {"--output", csv, "--overlay", overlay, "--peaks", scratch.Path("no/such/dir/p.csv"), good}},
+         {"--output", csv, "--overlay", overlay, "--peaks", missingPeaks, good},
+         "In " + missingPeaks + " kann nicht geschrieben werden: das Verzeichnis gibt es nicht.\n"},
         {"overlay into a missing folder",
-         {"--output", csv, "--peaks", peaks, "--overlay", scratch.Path("no/such/dir/o.png"), good}},
-        {"csv on a full device", {"--output", "/dev/full", "--peaks", peaks, "--overlay", overlay, good}},
-        {"overlay is a folder", {"--output", csv, "--peaks", peaks, "--overlay", scratch.Path(""), good}},
+         {"--output", csv, "--peaks", peaks, "--overlay", missingOverlay, good},
+         "In " + missingOverlay + " kann nicht geschrieben werden: das Verzeichnis gibt es nicht.\n"},
+        {"csv on a full device",
+         {"--output", "/dev/full", "--peaks", peaks, "--overlay", overlay, good},
+         "In /dev/full kann nicht geschrieben werden: kein Platz mehr auf dem Datenträger.\n"},
+        {"overlay is a folder",
+         {"--output", csv, "--peaks", peaks, "--overlay", scratch.Path(""), good},
+         "In " + scratch.Path("") + " kann nicht geschrieben werden: es ist ein Verzeichnis, keine Datei.\n"},
+        {"peaks below a file",
+         {"--output", csv, "--overlay", overlay, "--peaks", csv + "/p.csv", good},
+         "In " + csv + "/p.csv kann nicht geschrieben werden: ein Teil des Pfades ist kein Verzeichnis.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const test::CliResult result = RunTool(c.args);
         EXPECT_EQ(result.code, 1) << result.err;
-        EXPECT_NE(result.err.find("kann nicht geschrieben werden"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, good + ": " + c.message);
         EXPECT_EQ(test::ReadText(csv), "old csv");
         EXPECT_EQ(test::ReadText(peaks), "old peaks");
         EXPECT_EQ(test::ReadText(overlay), "old overlay");
@@ -233,6 +249,52 @@ TEST(RunCli, AFailedOutputLeavesEveryOldOutputAsItWas)
     EXPECT_NE(test::ReadText(overlay), "old overlay");
 }
 
+// Each write failure says why, in the system's words put into German.
+TEST(RunCli, WriteFailuresGiveTheSystemsReason)
+{
+    Scratch scratch;
+    const std::string good = scratch.SavePng("good.png", test::UniformImage(600, 300, kColor));
+    const std::string file = scratch.WriteText("file", "");
+    const std::string other = scratch.SavePng("other.png", test::UniformImage(600, 300, kColor));
+
+    // An output folder that is a file.
+    test::CliResult result = RunTool({"--output-dir", file, good, other});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "farbmesser-cli: In " + file +
+                              " kann nicht geschrieben werden: es ist eine Datei, kein Verzeichnis.\n");
+    result = RunTool({"--output-dir", file + "/sub", good, other});
+    EXPECT_EQ(result.err,
+              "farbmesser-cli: In " + file +
+                  "/sub kann nicht geschrieben werden: ein Teil des Pfades ist kein Verzeichnis.\n");
+
+    // Folders and files that may not be written (root may write anywhere: the run gives up root).
+    std::filesystem::permissions(scratch.Path("."), std::filesystem::perms::all);
+    const std::string locked = scratch.Path("locked");
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                    std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    const std::string readOnly = scratch.WriteText("read-only.csv", "old");
+    std::filesystem::permissions(readOnly,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    std::vector<test::CliResult> results;
+    const bool ran = fmtest::AsUnprivilegedUser([&] {
+        results.push_back(RunTool({"--output", locked + "/x.csv", good}));
+        results.push_back(RunTool({"--output-dir", locked + "/neu", good, other}));
+        results.push_back(RunTool({"--output", readOnly, good}));
+    });
+    if (ran) {
+        ASSERT_EQ(results.size(), 3u);
+        EXPECT_EQ(results[0].err,
+                  good + ": In " + locked + "/x.csv kann nicht geschrieben werden: Zugriff verweigert.\n");
+        EXPECT_EQ(results[1].err, "farbmesser-cli: In " + locked +
+                                      "/neu kann nicht geschrieben werden: Zugriff verweigert.\n");
+        EXPECT_EQ(results[2].err,
+                  good + ": In " + readOnly + " kann nicht geschrieben werden: Zugriff verweigert.\n");
+        EXPECT_EQ(test::ReadText(readOnly), "old");
+    }
+}
+
 TEST(RunCli, FieldOverflowIsAnErrorOfThePicture)
 {
     Scratch scratch;
@@ -241,6 +303,40 @@ TEST(RunCli, FieldOverflowIsAnErrorOfThePicture)
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("Gleitkommaüberlauf"), std::string::npos) << result.err;
+
+    // The message names the field: on the command line there is no field to point at. The first field
+    // that overflows in the window's order is named.
+    const struct {
+        std::vector<std::string> sets;
+        const char* field;
+    } cases[] = {
+        {{"EditXS=1e39"}, "EditXS"},
+        {{"EditYS=-1e39"}, "EditYS"},
+        {{"EditXE=1e39"}, "EditXE"},
+        {{"EditYE=1e39"}, "EditYE"},
+        {{"EditLS=1e400"}, "EditLS"},
+        {{"EditLE=1e400"}, "EditLE"},
+        {{"EditR=1e39"}, "EditR"},
+        {{"EditG=1e39"}, "EditG"},
+        {{"EditB=1e39"}, "EditB"},
+        {{"EditWidth=1e39"}, "EditWidth"},
+        {{"EditWidth=1e39", "EditXE=1e39", "EditLS=1e39"}, "EditLS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::vector<std::string> args;
+        for (const std::string& set : c.sets)
+            args.insert(args.end(), {"--set", set});
+        args.push_back(picture);
+        const test::CliResult run = RunTool(args);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, picture + ": Gleitkommaüberlauf im Feld " + c.field + ".\n");
+
+        // The reference's fields are the same fields.
+        args.insert(args.begin(), {"--reference", picture});
+        EXPECT_EQ(RunTool(args).err, picture + ": Gleitkommaüberlauf im Feld " + c.field +
+                                         ".\nfarbmesser-cli: Ohne Referenz wird kein Bild gemessen.\n");
+    }
 }
 
 // Lines that measure nothing useful keep their rows as ever, and stderr says what is wrong with them.

@@ -395,13 +395,19 @@ TEST_F(Snapping, RefusesWithAMessageNamingThePoint)
 
 TEST(GermanNumber, DecimalCommaAndNoTrailingZeros)
 {
-    const std::vector<std::pair<double, std::string>> cases = {{546.074, "546,074"},
-                                                               {312.5, "312,5"},
-                                                               {140, "140"},
-                                                               {-0.0001, "0"},
-                                                               {0.30000001, "0,3"},
-                                                               {-12.25, "-12,25"},
-                                                               {1e21, "1000000000000000000000"}};
+    const std::vector<std::pair<double, std::string>> cases = {
+        {546.074, "546,074"},
+        {312.5, "312,5"},
+        {140, "140"},
+        {-0.0001, "0"},
+        {0.30000001, "0,3"},
+        {-12.25, "-12,25"},
+        {1e21, "1000000000000000000000"},
+        {9e21, "9000000000000000000000"},
+        {1e22, "1e22"},
+        {-2.5e40, "-2,5e40"},
+        {1e300, "1e300"},
+        {1.7976931348623157e308, "1,7976931348623157e308"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(fm::GermanNumber(value, 3), text) << value;
     EXPECT_EQ(fm::GermanNumber(std::numeric_limits<double>::infinity(), 3), "unendlich");

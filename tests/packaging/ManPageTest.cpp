@@ -102,6 +102,16 @@ TEST(ManPages, DescribeEveryOptionOfTheCommandLineAndItsExitCodes)
         EXPECT_GT(page.indexOf(code, exitCodes), exitCodes) << code;
 }
 
+// A larger --jobs is refused; the help, the manual page and the README say where the limit lies.
+TEST(ManPages, StateTheLimitOfJobsLikeTheHelpAndTheReadme)
+{
+    const QString range = QStringLiteral("1 bis %1").arg(fm::kMaxJobs);
+    EXPECT_TRUE(QString::fromStdString(fm::CliHelpText()).contains(range));
+    EXPECT_TRUE(Page("farbmesser-cli.1").contains(range));
+    const QString readme = QString::fromUtf8(ReadFile(FARBMESSER_SOURCE_DIR "/README.md"));
+    EXPECT_TRUE(readme.contains(QStringLiteral("N from 1 to %1").arg(fm::kMaxJobs)));
+}
+
 TEST(ManPages, InstalledCompressedWithoutNameOrTimeStamp)
 {
     for (const QString& page : kPages) {

@@ -18,9 +18,12 @@ bool fitsInt32(long double value)
     return value >= kInt32Min && value <= kInt32Max; // false for NaN
 }
 
-float readField(const std::string& text)
+float readField(const std::string& text, const char* key)
 {
-    return RoundToSingle(StrToValue(text));
+    const float value = static_cast<float>(StrToValue(text));
+    if (std::isinf(value))
+        throw FieldOverflow(key);
+    return value;
 }
 
 } // namespace
@@ -37,16 +40,16 @@ TMeasureParams ReadMeasureParams(const MeasureFieldTexts& texts)
 {
     TMeasureParams params;
     // The window's order: an overflow stops at the first field that overflows.
-    params.XS = readField(texts.XS);
-    params.YS = readField(texts.YS);
-    params.LS = readField(texts.LS);
-    params.XE = readField(texts.XE);
-    params.YE = readField(texts.YE);
-    params.LE = readField(texts.LE);
-    params.FactorR = readField(texts.R);
-    params.FactorG = readField(texts.G);
-    params.FactorB = readField(texts.B);
-    params.Width = readField(texts.Width);
+    params.XS = readField(texts.XS, "EditXS");
+    params.YS = readField(texts.YS, "EditYS");
+    params.LS = readField(texts.LS, "EditLS");
+    params.XE = readField(texts.XE, "EditXE");
+    params.YE = readField(texts.YE, "EditYE");
+    params.LE = readField(texts.LE, "EditLE");
+    params.FactorR = readField(texts.R, "EditR");
+    params.FactorG = readField(texts.G, "EditG");
+    params.FactorB = readField(texts.B, "EditB");
+    params.Width = readField(texts.Width, "EditWidth");
     DeriveGeometry(params);
     return params;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/UserError.h"
 #include "measure/params/ParameterFields.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace fm {
 
@@ -25,11 +27,23 @@ struct TMeasureParams {
     int32_t HalfWidth = 0;
 };
 
+// A field whose value does not fit a 32-bit float. Its message is the window's, "Gleitkommaüberlauf"; the
+// field's key goes with it, so that the command line, which has no field to point at, can name it.
+class FieldOverflow : public UserError {
+public:
+    explicit FieldOverflow(std::string key) : UserError("Gleitkommaüberlauf"), m_key(std::move(key)) {}
+    const std::string& Key() const { return m_key; }
+
+private:
+    std::string m_key;
+};
+
 // Rounds a double to the nearest 32-bit float; throws UserError "Gleitkommaüberlauf" when it does not fit.
 float RoundToSingle(long double value);
 
 // Reads the fields in the window's order (XS, YS, LS, XE, YE, LE, R, G, B, Width) and derives the geometry.
-// Throws UserError at the first field that overflows, or when the line or strip is too large to measure.
+// Throws FieldOverflow at the first field that overflows, UserError when the line or strip is too large to
+// measure.
 TMeasureParams ReadMeasureParams(const MeasureFieldTexts& texts);
 
 // The derived geometry (LineLength, NormalX, NormalY, StepCount, HalfWidth) from the ten values.
