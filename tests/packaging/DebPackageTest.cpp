@@ -100,6 +100,7 @@ void CheckFileList(const QString& deb)
         "./usr/share/doc/farbmesser/copyright",
         "./usr/share/doc/farbmesser/changelog.Debian.gz",
         "./usr/share/lintian/overrides/farbmesser",
+        "./usr/libexec/farbmesser/farbmesser-qtimage.so", // a module: read, not run
     };
     std::set<std::string> files;
     for (const auto& [path, entry] : entries) {
@@ -121,7 +122,8 @@ void CheckContents(const QString& deb)
     QTemporaryDir root;
     ASSERT_EQ(RunProgram("dpkg-deb", {"--extract", deb, root.path()}).code, 0);
     for (const char* program :
-         {"usr/bin/farbmesser", "usr/bin/farbmesser-cli", "usr/libexec/farbmesser/farbmesser-metafile"}) {
+         {"usr/bin/farbmesser", "usr/bin/farbmesser-cli", "usr/libexec/farbmesser/farbmesser-metafile",
+          "usr/libexec/farbmesser/farbmesser-qtimage.so"}) {
         const fmtest::Ran sections =
             RunProgram("readelf", {"--section-headers", "--wide", root.filePath(program)});
         ASSERT_EQ(sections.code, 0) << program;

@@ -1,5 +1,6 @@
 // The metafile libraries are GPL-2 only: the helper is the one program that may link them, so that the
-// window and the command line stay under GPL-2 or later.
+// window and the command line stay under GPL-2 or later. And the command line starts without Qt Gui, whose
+// libraries took most of its start-up time: its module brings it along when a picture needs it.
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,16 @@ std::string NeededLibraries(const QString& program)
 struct LinkCase {
     const char* program;
     bool metafileLibraries;
+    bool qtGui;
 };
 
 class LinkedLibraries : public testing::TestWithParam<LinkCase> {};
 
-TEST_P(LinkedLibraries, OnlyTheHelperLinksTheMetafileLibraries)
+TEST_P(LinkedLibraries, OnlyTheHelperLinksTheMetafileLibrariesAndTheCommandLineNoQtGui)
 {
     const std::string needed = NeededLibraries(BuildPath(QString::fromLatin1(GetParam().program)));
-    ASSERT_NE(needed.find("libQt6Gui"), std::string::npos) << needed;
+    ASSERT_NE(needed.find("libQt6Core"), std::string::npos) << needed;
+    EXPECT_EQ(needed.find("libQt6Gui") != std::string::npos, GetParam().qtGui) << needed;
     for (const char* library : {"libwmf", "libemf2svg"})
         EXPECT_EQ(needed.find(library) != std::string::npos, GetParam().metafileLibraries)
             << GetParam().program << " and " << library << ":\n"
@@ -42,7 +45,9 @@ TEST_P(LinkedLibraries, OnlyTheHelperLinksTheMetafileLibraries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibraries,
-                         testing::Values(LinkCase{"farbmesser", false}, LinkCase{"farbmesser-cli", false},
-                                         LinkCase{"farbmesser-metafile", true}));
+                         testing::Values(LinkCase{"farbmesser", false, true},
+                                         LinkCase{"farbmesser-cli", false, false},
+                                         LinkCase{"farbmesser-qtimage.so", false, true},
+                                         LinkCase{"farbmesser-metafile", true, true}));
 
 } // namespace
