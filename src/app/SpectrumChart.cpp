@@ -181,6 +181,12 @@ QString SpectrumChart::Notice() const
     return m_notice->visible() ? m_notice->text() : QString();
 }
 
+void SpectrumChart::Announce(const QString& text)
+{
+    const QString other = Notice();
+    SetNotice(other.isEmpty() ? text : text + QStringLiteral(" · ") + other);
+}
+
 const std::vector<WavelengthRange>& SpectrumChart::SaturatedRanges() const
 {
     return m_saturationBand->Ranges();

@@ -32,6 +32,8 @@ public:
     // A line of text over the middle of the curves; an empty text removes it.
     void SetNotice(const QString& text);
     QString Notice() const;
+    // A short message before the notice ("Referenz festgelegt: …"), until the next result replaces both.
+    void Announce(const QString& text);
 
     // Whether the value axis is to follow every curve instead of the weighted one alone. Only a flag here:
     // whoever sets the axis reads it.

@@ -394,14 +394,17 @@ void TFormMain::FormCreate()
     AutoIni1->CollectControls();
     // Before the fields, whose restore may already recalculate.
     Chart1->SetFitAxisToAllCurves(LoadChartSettings(AutoIni1->LoadPath()).fitAxisToAllCurves);
+    // Before the fields too: a restored "relativ zur Referenz" measures at once.
+    const QString restored = m_referenceKeeper.Load(AutoIni1->LoadPath());
     AutoIni1->Load();
     loadPhotometry(AutoIni1->LoadPath());
     Image322->SetLinearResampling(false);
     showLabelFileName();
     const QFileInfo file(EditFileName->text());
-    if (EditFileName->text().isEmpty() || !file.exists() || file.isDir())
-        return;
-    LoadPicture();
+    if (!EditFileName->text().isEmpty() && file.exists() && !file.isDir())
+        LoadPicture();
+    if (!restored.isEmpty())
+        Chart1->Announce(restored);
 }
 
 void TFormMain::FormClose()
@@ -427,6 +430,7 @@ void TFormMain::savePhotometry(const QString& path)
     WritePhotometrySettings(ini, m_extras->Photometry()->Settings());
     WriteLightMeasurementSettings(ini, m_extras->Photometry()->LightSettings());
     WriteCalibrationSettings(ini, m_extras->Calibration()->Settings());
+    m_referenceKeeper.Write(ini);
     ini.Flush();
 }
 
@@ -564,11 +568,10 @@ void TFormMain::ButtonRefClick()
     if (wasChecked)
         setCheckBoxRef(false);
     m_session.CaptureReference(fraction);
+    m_referenceKeeper.Captured(EditFileName->text());
     setCheckBoxRef(wasChecked);
     // The button changes nothing visible while the values are absolute: the chart says what it took.
-    const QString captured = QStringLiteral("Referenz festgelegt: %1").arg(LabelFileName->text());
-    const QString other = Chart1->Notice();
-    Chart1->SetNotice(other.isEmpty() ? captured : captured + QStringLiteral(" · ") + other);
+    Chart1->Announce(QStringLiteral("Referenz festgelegt: %1").arg(LabelFileName->text()));
 }
 
 void TFormMain::CheckBoxRefClick()
@@ -598,11 +601,15 @@ void TFormMain::ButtonLoadConfigClick()
     const QString path = m_services.dialogs->Execute(*OpenDialogConfig);
     if (path.isEmpty())
         return;
-    withConfigFile(path, [this] {
+    QString restored;
+    withConfigFile(path, [this, &restored] {
         AutoIni1->Load();
         loadPhotometry(AutoIni1->LoadPath());
+        restored = m_referenceKeeper.Load(AutoIni1->LoadPath());
     });
     UpdateSpectrum(true);
+    if (!restored.isEmpty())
+        Chart1->Announce(restored);
 }
 
 void TFormMain::ButtonSaveConfigClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ReferenceKeeper.h"
 #include "measure/params/FieldTexts.h"
 #include "measure/session/MeasureSession.h"
 
@@ -130,7 +131,7 @@ private:
     void setCheckBoxRef(bool checked);
     void showLabelFileName();
     // The photometry options and the calibration from and into their own sections of the settings or
-    // configuration file.
+    // configuration file; saving also keeps the reference there.
     void loadPhotometry(const QString& path);
     void savePhotometry(const QString& path);
     template <typename Operation> void withConfigFile(const QString& path, Operation&& operation);
@@ -139,6 +140,7 @@ private:
 
     FormMainServices m_services;
     MeasureSession m_session;
+    ReferenceKeeper m_referenceKeeper{m_session};
     std::array<QLineEdit*, kParameterFields.size()> m_fieldEdits{};
     WindowExtras* m_extras = nullptr;
     bool m_tracking = false;
