@@ -30,7 +30,8 @@ CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& ses
                                        std::function<void()> changed, QWidget* startField, QWidget* endField)
     : QObject(chart), m_chart(chart), m_session(session), m_run(std::move(run)),
       m_fieldTexts(std::move(fieldTexts)), m_changed(std::move(changed)), m_startField(startField),
-      m_endField(endField), m_peakLabels(std::make_unique<PeakLabels>(chart))
+      m_endField(endField), m_startTip(startField ? startField->toolTip() : QString()),
+      m_endTip(endField ? endField->toolTip() : QString()), m_peakLabels(std::make_unique<PeakLabels>(chart))
 {
     setObjectName(QStringLiteral("CalibrationControl"));
     m_menu = new QMenu(QStringLiteral("&Kalibrierung"), chart);
@@ -165,13 +166,13 @@ void CalibrationControl::showState()
     m_status->adjustSize();
     m_status->move(8, 2);
     m_status->setVisible(!text.isEmpty());
-    for (QWidget* field : {m_startField, m_endField}) {
+    for (const auto& [field, tip] : {std::pair{m_startField, m_startTip}, std::pair{m_endField, m_endTip}}) {
         if (!field)
             continue;
         field->setEnabled(!active);
         field->setToolTip(active ? QStringLiteral("Die Wellenlängen kommen aus der Kalibrierung; "
                                                   "\"Kalibrierung ausschalten\" gibt dieses Feld frei.")
-                                 : QString());
+                                 : tip);
     }
 }
 

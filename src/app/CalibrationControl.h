@@ -70,6 +70,9 @@ private:
     std::function<void()> m_changed;
     QWidget* m_startField;
     QWidget* m_endField;
+    // The fields' own tooltips, shown again when the calibration is switched off.
+    QString m_startTip;
+    QString m_endTip;
     // The points of the last calibration, kept while it is off, for the settings.
     CalibrationSettings m_kept;
     QMenu* m_menu;

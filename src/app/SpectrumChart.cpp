@@ -169,11 +169,9 @@ void SpectrumChart::ShowResult(const MeasureResult& result)
 
 void SpectrumChart::SetNotice(const QString& text)
 {
-    if (text == Notice())
-        return;
-    m_notice->setText(text);
-    m_notice->setVisible(!text.isEmpty());
-    replot(QCustomPlot::rpQueuedReplot);
+    m_noticeText = text;
+    m_announcement.clear();
+    showNotice();
 }
 
 QString SpectrumChart::Notice() const
@@ -183,8 +181,27 @@ QString SpectrumChart::Notice() const
 
 void SpectrumChart::Announce(const QString& text)
 {
-    const QString other = Notice();
-    SetNotice(other.isEmpty() ? text : text + QStringLiteral(" · ") + other);
+    m_announcement = text;
+    showNotice();
+}
+
+void SpectrumChart::ShowAnnouncement(bool shown)
+{
+    m_announcementShown = shown;
+    showNotice();
+}
+
+void SpectrumChart::showNotice()
+{
+    const QString announcement = m_announcementShown ? m_announcement : QString();
+    const QString text = announcement.isEmpty()   ? m_noticeText
+                         : m_noticeText.isEmpty() ? announcement
+                                                  : announcement + QStringLiteral(" · ") + m_noticeText;
+    if (text == Notice())
+        return;
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 const std::vector<WavelengthRange>& SpectrumChart::SaturatedRanges() const

@@ -32,8 +32,10 @@ public:
     // A line of text over the middle of the curves; an empty text removes it.
     void SetNotice(const QString& text);
     QString Notice() const;
-    // A short message before the notice ("Referenz festgelegt: …"), until the next result replaces both.
+    // A short message before the notice ("Referenz festgelegt: …", "Gespeichert: …"), until the next notice
+    // replaces both. It tells of something done, not of the curves: exported pictures leave it out.
     void Announce(const QString& text);
+    void ShowAnnouncement(bool shown);
 
     // Whether the value axis is to follow every curve instead of the weighted one alone. Only a flag here:
     // whoever sets the axis reads it.
@@ -58,7 +60,12 @@ private:
     QCPCurve* m_seriesAbsorbance;
     double m_leftMaximum = 0;
     SaturationBand* m_saturationBand;
+    void showNotice();
+
     QCPItemText* m_notice;
+    QString m_noticeText;
+    QString m_announcement;
+    bool m_announcementShown = true;
     bool m_fitAxisToAllCurves = false;
 };
 

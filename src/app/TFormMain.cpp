@@ -121,6 +121,7 @@ TFormMain::TFormMain(FormMainServices services, QWidget* parent)
 
     createComponents();
     setTabOrder();
+    setToolTips();
     connectHandlers();
     layoutComponents();
     RunHandler([this] { FormCreate(); });
@@ -273,6 +274,32 @@ void TFormMain::setTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void TFormMain::setToolTips()
+{
+    const std::pair<QWidget*, const char*> tips[] = {
+        {SpeedButton1, "Bild laden (Strg+O); ein Bild lässt sich auch auf das Fenster ziehen"},
+        {EditXS, "Startpunkt x in Pixeln (linke Maustaste im Bild)"},
+        {EditYS, "Startpunkt y in Pixeln (linke Maustaste im Bild)"},
+        {EditXE, "Endpunkt x in Pixeln (rechte Maustaste im Bild)"},
+        {EditYE, "Endpunkt y in Pixeln (rechte Maustaste im Bild)"},
+        {EditLS, "Wellenlänge am Startpunkt in nm"},
+        {EditLE, "Wellenlänge am Endpunkt in nm"},
+        {EditWidth, "Breite des Streifens quer zur Messlinie in Pixeln, über die gemittelt wird"},
+        {EditR, "Gewicht des roten Kanals in der gewichteten Kurve"},
+        {EditG, "Gewicht des grünen Kanals in der gewichteten Kurve"},
+        {EditB, "Gewicht des blauen Kanals in der gewichteten Kurve"},
+        {EditLim, "Untergrenze der Referenz in Prozent ihres Höchstwerts"},
+        {ButtonRef, "Die gewichtete Kurve als Referenz übernehmen"},
+        {CheckBoxRef, "Die gewichtete Kurve in Prozent der Referenz zeigen"},
+        {ButtonLoadConfig, "Feldwerte und Einstellungen aus einer INI-Datei laden"},
+        {ButtonSaveConfig, "Feldwerte und Einstellungen in einer INI-Datei speichern"},
+    };
+    for (const auto& [widget, text] : tips)
+        widget->setToolTip(QString::fromUtf8(text) + (qobject_cast<QLineEdit*>(widget)
+                                                          ? QStringLiteral(". Enter rechnet neu.")
+                                                          : QString()));
+}
+
 void TFormMain::connectHandlers()
 {
     connect(SpeedButton1, &QToolButton::clicked, this,
@@ -308,6 +335,8 @@ void TFormMain::connectHandlers()
         this, Chart1, Image322, m_session, m_services.dialogs,
         [this](const std::function<void()>& handler) { RunHandler(handler); },
         [this] { return Fields().MeasureTexts(); }, [this] { UpdateSpectrum(true); }, EditLS, EditLE);
+    m_extras->Menu()->SetPicturePath(
+        [this] { return m_session.Source().Width() > 0 ? EditFileName->text() : QString(); });
     connect(m_extras->Menu(), &ChartMenu::AxisFitChanged, this,
             [this] { RunHandler([this] { UpdateSpectrum(false); }); });
 }
@@ -477,6 +506,7 @@ void TFormMain::LoadPicture()
     Image321->resize(picture.width(), picture.height());
     m_session.SetSource(std::move(decoded));
     m_extras->Photometry()->PictureChanged();
+    emit PictureLoaded(EditFileName->text(), readable);
     Image321->SetLinearResampling(true);
     UpdateSpectrum(true);
 }

@@ -114,6 +114,10 @@ public:
     // handler outside it).
     template <typename Handler> void RunHandler(Handler&& handler);
 
+signals:
+    // The picture command loaded a file; `readable`: it gave a picture.
+    void PictureLoaded(const QString& path, bool readable);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -126,6 +130,7 @@ private:
     QLineEdit* createEdit(const char* name, QWidget* parent, int left, int top, int width);
     QLabel* createLabel(const char* name, int left, int top, const QString& caption);
     void setTabOrder();
+    void setToolTips();
     void connectHandlers();
     void layoutComponents();
     void setCheckBoxRef(bool checked);

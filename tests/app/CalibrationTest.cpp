@@ -159,9 +159,11 @@ TEST(Calibration, AutomaticCalibrationOfALampReachesEveryWavelength)
     EXPECT_FALSE(again.EditLE->isEnabled());
     EXPECT_LT(worstError(again, photo, 404, 612), 0.3);
 
+    EXPECT_TRUE(again.EditLE->toolTip().contains("Kalibrierung"));
     calibrationOf(again).SwitchOffAction()->trigger();
     EXPECT_FALSE(again.Session().ActiveCalibration());
     EXPECT_TRUE(again.EditLE->isEnabled());
+    EXPECT_EQ(again.EditLE->toolTip(), "Wellenlänge am Endpunkt in nm. Enter rechnet neu.");
     EXPECT_FALSE(calibrationOf(again).StatusLabel()->isVisible());
     ASSERT_EQ(again.Session().Result().curves.All.Count(), plain.Count());
     for (int i = 0; i < plain.Count(); ++i)
