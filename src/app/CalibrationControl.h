@@ -58,6 +58,9 @@ public:
     // Reads the section from the file; a section that cannot be understood gives the message.
     QString Load(const std::string& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showState();
     void showPeakLabels();
