@@ -49,6 +49,7 @@ CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& ses
     m_switchOff = AddNamedAction(m_menu, QStringLiteral("Kalibrierung ausschalten"), "ActionCalibrationOff");
 
     m_status = new QLabel(chart);
+    chart->AddCornerLabel(m_status);
     m_status->setObjectName(QStringLiteral("LabelCalibration"));
     m_status->setStyleSheet(QStringLiteral("color: #404040; background: white;"));
     m_status->hide();
@@ -195,6 +196,7 @@ void CalibrationControl::showState()
     m_status->adjustSize();
     m_status->move(8, 2);
     m_status->setVisible(!text.isEmpty());
+    m_chart->PlaceCornerLabels();
     for (const auto& [field, tip] : {std::pair{m_startField, m_startTip}, std::pair{m_endField, m_endTip}}) {
         if (!field)
             continue;

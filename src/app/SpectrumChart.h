@@ -5,6 +5,10 @@
 
 #include <qcustomplot.h>
 
+#include <vector>
+
+class QLabel;
+
 namespace fm {
 
 class SaturationBand;
@@ -43,6 +47,11 @@ public:
     void SetFitAxisToAllCurves(bool fit) { m_fitAxisToAllCurves = fit; }
 
     const std::vector<WavelengthRange>& SaturatedRanges() const;
+    // A line of state in a top corner of the chart ("kalibriert: …", "linear · Dunkelbild"), placed by its
+    // owner at the chart's top; where it would cover the legend (a narrow window), it goes just below it.
+    void AddCornerLabel(QLabel* label);
+    void PlaceCornerLabels();
+
     // The layer of the pointer readout, drawn over the curves; left out of exported pictures.
     QCPLayer* ReadoutLayer() const { return layer(QStringLiteral("readout")); }
 
@@ -61,6 +70,8 @@ private:
     double m_leftMaximum = 0;
     SaturationBand* m_saturationBand;
     void showNotice();
+
+    std::vector<QLabel*> m_cornerLabels;
 
     QCPItemText* m_notice;
     QString m_noticeText;
