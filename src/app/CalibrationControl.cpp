@@ -5,8 +5,10 @@
 #include "app/NamedAction.h"
 #include "app/PeakLabels.h"
 #include "app/SpectrumChart.h"
+#include "app/TImage32View.h"
 #include "common/UserError.h"
 #include "measure/calibration/CurvePeaks.h"
+#include "measure/raster/ViewMapping.h"
 #include "settings/IniCalibrationFit.h"
 
 #include <QAction>
@@ -22,6 +24,8 @@ namespace {
 
 constexpr int kDialogMargin = 8;
 constexpr int kLeastDialogHeight = 380;
+// Beside the photo the dialog needs this much room to show its lists.
+constexpr int kLeastDialogWidth = 420;
 
 } // namespace
 
@@ -30,7 +34,8 @@ CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& ses
                                        std::function<void()> changed, QWidget* startField, QWidget* endField)
     : QObject(chart), m_chart(chart), m_session(session), m_run(std::move(run)),
       m_fieldTexts(std::move(fieldTexts)), m_changed(std::move(changed)), m_startField(startField),
-      m_endField(endField), m_peakLabels(std::make_unique<PeakLabels>(chart))
+      m_endField(endField), m_startTip(startField ? startField->toolTip() : QString()),
+      m_endTip(endField ? endField->toolTip() : QString()), m_peakLabels(std::make_unique<PeakLabels>(chart))
 {
     setObjectName(QStringLiteral("CalibrationControl"));
     m_menu = new QMenu(QStringLiteral("&Kalibrierung"), chart);
@@ -44,6 +49,7 @@ CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& ses
     m_switchOff = AddNamedAction(m_menu, QStringLiteral("Kalibrierung ausschalten"), "ActionCalibrationOff");
 
     m_status = new QLabel(chart);
+    chart->AddCornerLabel(m_status);
     m_status->setObjectName(QStringLiteral("LabelCalibration"));
     m_status->setStyleSheet(QStringLiteral("color: #404040; background: white;"));
     m_status->hide();
@@ -53,7 +59,14 @@ CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& ses
             [this](bool on) { m_run([this, on] { SetPeakLabels(on); }); });
     connect(m_switchOff, &QAction::triggered, this,
             [this] { m_run([this] { SetCalibration(std::nullopt); }); });
-    connect(chart, &SpectrumChart::ProfileShown, this, [this] { showPeakLabels(); });
+    connect(chart, &SpectrumChart::ProfileShown, this, [this] {
+        showPeakLabels();
+        // The open dialog lists the peaks with the wavelengths the fields give now.
+        if (m_dialog && m_dialog->isVisible())
+            m_run([this] { m_dialog->Refresh(); });
+    });
+    // A maximised or resized window shows the photo larger: the dialog moves off it again.
+    chart->window()->installEventFilter(this);
     // A click on the chart picks the peak nearest to it in the open dialog.
     connect(chart, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
         if (m_dialog && m_dialog->isVisible() && event->button() == Qt::LeftButton)
@@ -88,16 +101,34 @@ void CalibrationControl::OpenDialog()
     m_dialog->Refresh();
 }
 
+bool CalibrationControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange) && m_dialog &&
+        m_dialog->isVisible())
+        placeDialog();
+    return QObject::eventFilter(watched, event);
+}
+
 void CalibrationControl::placeDialog()
 {
-    // Over the picture at the window's right edge, above the chart, so that the chart stays free for the
-    // clicks that take its peaks; where there is no room for that, the dialog opens where Qt puts it.
+    // Above the chart, so that the chart stays free for the clicks that take its peaks: beside the photo
+    // where the view leaves room for it, else at the window's right edge; where there is no room for that,
+    // the dialog stays where Qt puts it.
     QWidget* window = m_chart->window();
     const QPoint windowTop = window->mapToGlobal(QPoint(0, 0));
     const int room = m_chart->mapToGlobal(QPoint(0, 0)).y() - windowTop.y() - kDialogMargin;
     if (room < kLeastDialogHeight)
         return;
-    m_dialog->resize(m_dialog->width(), std::min(m_dialog->height(), room));
+    int width = m_dialog->width();
+    if (auto* view = window->findChild<TImage32View*>()) {
+        const ViewRect photo = OptimalRect(m_session.Display().Width(), m_session.Display().Height(),
+                                           view->width(), view->height());
+        const int photoRight = view->mapToGlobal(QPoint(photo.left + photo.width, 0)).x() + kDialogMargin;
+        const int free = windowTop.x() + window->width() - kDialogMargin - photoRight;
+        if (free >= kLeastDialogWidth)
+            width = std::min(std::max(width, kLeastDialogWidth), free);
+    }
+    m_dialog->resize(width, std::min(m_dialog->height(), room));
     m_dialog->move(windowTop.x() + window->width() - m_dialog->width() - kDialogMargin, windowTop.y());
 }
 
@@ -165,13 +196,14 @@ void CalibrationControl::showState()
     m_status->adjustSize();
     m_status->move(8, 2);
     m_status->setVisible(!text.isEmpty());
-    for (QWidget* field : {m_startField, m_endField}) {
+    m_chart->PlaceCornerLabels();
+    for (const auto& [field, tip] : {std::pair{m_startField, m_startTip}, std::pair{m_endField, m_endTip}}) {
         if (!field)
             continue;
         field->setEnabled(!active);
         field->setToolTip(active ? QStringLiteral("Die Wellenlängen kommen aus der Kalibrierung; "
                                                   "\"Kalibrierung ausschalten\" gibt dieses Feld frei.")
-                                 : QString());
+                                 : tip);
     }
 }
 

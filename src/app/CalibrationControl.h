@@ -58,6 +58,9 @@ public:
     // Reads the section from the file; a section that cannot be understood gives the message.
     QString Load(const std::string& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showState();
     void showPeakLabels();
@@ -70,6 +73,9 @@ private:
     std::function<void()> m_changed;
     QWidget* m_startField;
     QWidget* m_endField;
+    // The fields' own tooltips, shown again when the calibration is switched off.
+    QString m_startTip;
+    QString m_endTip;
     // The points of the last calibration, kept while it is off, for the settings.
     CalibrationSettings m_kept;
     QMenu* m_menu;

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +46,8 @@ QTableWidget* createTable(QWidget* parent, const char* name, const QStringList& 
     // Rows of one text line, so that the lists show many peaks in the room above the chart.
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Tab goes on to the next control, not from cell to cell: the arrow keys move within the list.
+    table->setTabKeyNavigation(false);
     return table;
 }
 
@@ -127,7 +130,8 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
         {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("nm"), QStringLiteral("Abweichung (nm)")});
     layout->addWidget(m_pointTable, 1);
     auto* pointRow = new QHBoxLayout;
-    QPushButton* remove = addButton(pointRow, QStringLiteral("Punkt entfernen"), "ButtonRemovePoint");
+    m_remove = addButton(pointRow, QStringLiteral("Punkt entfernen"), "ButtonRemovePoint");
+    m_removeAll = addButton(pointRow, QStringLiteral("Alle Punkte entfernen"), "ButtonRemoveAllPoints");
     pointRow->addStretch(1);
     layout->addLayout(pointRow);
 
@@ -149,7 +153,12 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
     });
     connect(automatic, &QPushButton::clicked, this, [this] { m_run([this] { AutoCalibrate(); }); });
     connect(take, &QPushButton::clicked, this, [this] { m_run([this] { TakePoint(); }); });
-    connect(remove, &QPushButton::clicked, this, [this] { m_run([this] { RemovePoint(); }); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { m_run([this] { RemovePoint(); }); });
+    connect(m_removeAll, &QPushButton::clicked, this, [this] { m_run([this] { RemoveAllPoints(); }); });
+    connect(m_pointTable, &QTableWidget::itemSelectionChanged, this,
+            [this] { m_remove->setEnabled(!m_pointTable->selectedItems().isEmpty()); });
+    // Enter in the wavelength field takes the point, as the button does.
+    m_wavelength->lineEdit()->installEventFilter(this);
     connect(applyButton, &QPushButton::clicked, this, [this] { m_run([this] { Apply(); }); });
     connect(off, &QPushButton::clicked, this, [this] { m_run([this] { SwitchOff(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
@@ -161,6 +170,20 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
     fillLines();
     refit();
     resize(560, 620);
+}
+
+bool CalibrationDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Taken here, not from returnPressed: the combo box hands an Enter its field ignored back to the field,
+    // which would report it twice.
+    if (watched == m_wavelength->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_run([this] { TakePoint(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 const LineList& CalibrationDialog::lamp() const
@@ -185,6 +208,9 @@ TMeasureParams CalibrationDialog::line() const
 
 void CalibrationDialog::Refresh()
 {
+    // The chosen peak stays chosen when the line still gives as many.
+    const int row = m_peakTable->currentRow();
+    const size_t before = m_peaks.size();
     m_curve.clear();
     m_peaks.clear();
     fillPeaks();
@@ -193,6 +219,8 @@ void CalibrationDialog::Refresh()
     m_peaks = WeightedCurvePeaks(m_curve, params, m_session.ActiveCalibration(),
                                  lamp().Kind == LineKind::Absorption);
     fillPeaks();
+    if (row >= 0 && m_peaks.size() == before)
+        m_peakTable->selectRow(row);
 }
 
 void CalibrationDialog::fillPeaks()
@@ -270,6 +298,12 @@ void CalibrationDialog::RemovePoint()
     refit();
 }
 
+void CalibrationDialog::RemoveAllPoints()
+{
+    m_points.clear();
+    refit();
+}
+
 void CalibrationDialog::AutoCalibrate()
 {
     if (m_curve.empty())
@@ -281,7 +315,14 @@ void CalibrationDialog::AutoCalibrate()
         guess.LS = static_cast<float>(scale(0));
         guess.LE = static_cast<float>(scale(guess.StepCount));
     }
-    const AutoCalibrationResult result = AutoCalibrateWeightedCurve(m_curve, guess, lamp());
+    // A guess that misses (end fields far off, or a scale that no longer fits the line) must not stop the
+    // search: without one, every scale that puts the lines within the extreme wavelengths is tried.
+    AutoCalibrationResult result;
+    try {
+        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp());
+    } catch (const UserError&) {
+        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp(), {}, ScaleGuess::None);
+    }
     m_points = result.Fit.Points;
     refit();
 }
@@ -298,6 +339,8 @@ void CalibrationDialog::refit()
         }
     }
     fillPoints();
+    m_remove->setEnabled(!m_pointTable->selectedItems().isEmpty());
+    m_removeAll->setEnabled(!m_points.empty());
     m_status->setText(FitText());
     m_status->setStyleSheet(m_fitError.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
 }

@@ -38,6 +38,7 @@ public:
     // Takes the selected peak with the wavelength typed or picked as a point, and fits.
     void TakePoint();
     void RemovePoint();
+    void RemoveAllPoints();
     // Recognises the chosen lamp's lines among the peaks and takes the precise ones as points.
     void AutoCalibrate();
     void Apply();
@@ -52,6 +53,10 @@ public:
     QComboBox* WavelengthBox() const { return m_wavelength; }
     QTableWidget* PeakTable() const { return m_peakTable; }
     QTableWidget* PointTable() const { return m_pointTable; }
+    QPushButton* RemoveButton() const { return m_remove; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const LineList& lamp() const;
@@ -75,6 +80,8 @@ private:
     QComboBox* m_wavelength;
     QTableWidget* m_peakTable;
     QTableWidget* m_pointTable;
+    QPushButton* m_remove;
+    QPushButton* m_removeAll;
     QLabel* m_status;
 };
 

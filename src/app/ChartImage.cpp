@@ -87,11 +87,13 @@ void WriteChartImage(SpectrumChart& chart, const QString& path)
         ~Restore()
         {
             readout->setVisible(visible);
+            chart.ShowAnnouncement(true);
             // Drawing at another size laid the chart out for it; the screen gets its own layout back.
             chart.replot(QCustomPlot::rpQueuedReplot);
         }
     } restore{chart, readout, readoutVisible};
     readout->setVisible(false);
+    chart.ShowAnnouncement(false);
 
     // Drawn in memory first: a failed drawing leaves the target alone, and pipes and devices take the bytes
     // like files.

@@ -7,7 +7,10 @@
 #include "export/OutputTarget.h"
 #include "export/ProfileCsv.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace fm {
@@ -43,6 +46,10 @@ ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shar
     m_menu->setObjectName(QStringLiteral("ChartMenu"));
     m_saveCurves = m_menu->addAction(QStringLiteral("Kurven als CSV speichern…"));
     m_saveCurves->setObjectName(QStringLiteral("ActionSaveCurves"));
+    // Only in the menu bar's "Datei": the context menu keeps its entries.
+    m_saveSpreadsheet =
+        new QAction(QStringLiteral("Kurven als CSV für Tabellenkalkulation speichern…"), this);
+    m_saveSpreadsheet->setObjectName(QStringLiteral("ActionSaveSpreadsheet"));
     m_saveChart = m_menu->addAction(QStringLiteral("Diagramm als Bild speichern…"));
     m_saveChart->setObjectName(QStringLiteral("ActionSaveChart"));
     m_menu->addSeparator();
@@ -52,6 +59,10 @@ ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shar
 
     m_curvesDialog = createSaveDialog(
         window, "SaveDialogCurves", {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
+        {QStringLiteral("csv"), QStringLiteral("csv")});
+    m_spreadsheetDialog = createSaveDialog(
+        window, "SaveDialogSpreadsheet",
+        {QStringLiteral("CSV-Datei für Tabellenkalkulation (*.csv)"), QStringLiteral("alle Dateien (*)")},
         {QStringLiteral("csv"), QStringLiteral("csv")});
     m_chartDialog =
         createSaveDialog(window, "SaveDialogChart",
@@ -63,6 +74,7 @@ ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shar
     const auto enableExports = [this] {
         const bool curves = !m_shown.Empty();
         m_saveCurves->setEnabled(curves);
+        m_saveSpreadsheet->setEnabled(curves);
         m_saveChart->setEnabled(curves);
     };
     enableExports();
@@ -72,6 +84,7 @@ ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shar
     connect(chart, &QWidget::customContextMenuRequested, m_menu,
             [this, chart](const QPoint& at) { m_menu->popup(chart->mapToGlobal(at)); });
     connect(m_saveCurves, &QAction::triggered, this, [this] { m_run([this] { SaveCurves(); }); });
+    connect(m_saveSpreadsheet, &QAction::triggered, this, [this] { m_run([this] { SaveSpreadsheet(); }); });
     connect(m_saveChart, &QAction::triggered, this, [this] { m_run([this] { SaveChart(); }); });
     // The chart's state, read from the settings at start, is what the item shows.
     connect(m_menu, &QMenu::aboutToShow, this,
@@ -82,23 +95,57 @@ ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shar
     });
 }
 
-void ChartMenu::SaveCurves()
+QString ChartMenu::execute(QFileDialog& dialog)
 {
-    const QString path = m_dialogs->Execute(*m_curvesDialog);
+    const QString picture = m_picturePath ? m_picturePath() : QString();
+    if (!picture.isEmpty()) {
+        const QFileInfo file(picture);
+        dialog.setDirectory(m_lastFolder.isEmpty() ? file.absolutePath() : m_lastFolder);
+        dialog.selectFile(file.completeBaseName() + QLatin1Char('.') + dialog.defaultSuffix());
+    } else if (!m_lastFolder.isEmpty()) {
+        dialog.setDirectory(m_lastFolder);
+    }
+    const QString path = m_dialogs->Execute(dialog);
+    if (!path.isEmpty())
+        m_lastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void ChartMenu::confirm(const QString& path)
+{
+    m_chart->Announce(QStringLiteral("Gespeichert: %1").arg(QFileInfo(path).fileName()));
+}
+
+void ChartMenu::saveCurves(QFileDialog& dialog, bool spreadsheet)
+{
+    const QString path = execute(dialog);
     if (path.isEmpty())
         return;
     if (m_shown.Empty())
         throw UserError("Das Diagramm zeigt noch keine Kurven, die sich speichern ließen");
+    const std::string csv = ProfileCsv(m_shown);
     // The window must not wait for a reader of a named pipe.
-    WriteOutputFile(path.toStdString(), ProfileCsv(m_shown), false);
+    WriteOutputFile(path.toStdString(), spreadsheet ? GermanSpreadsheetCsv(csv) : csv, false);
+    confirm(path);
+}
+
+void ChartMenu::SaveCurves()
+{
+    saveCurves(*m_curvesDialog, false);
+}
+
+void ChartMenu::SaveSpreadsheet()
+{
+    saveCurves(*m_spreadsheetDialog, true);
 }
 
 void ChartMenu::SaveChart()
 {
-    const QString path = m_dialogs->Execute(*m_chartDialog);
+    const QString path = execute(*m_chartDialog);
     if (path.isEmpty())
         return;
     WriteChartImage(*m_chart, path);
+    confirm(path);
 }
 
 } // namespace fm

@@ -2,15 +2,21 @@
 
 #include "app/ChartMenu.h"
 #include "app/HelpTexts.h"
+#include "app/RecentPictures.h"
+#include "app/WindowPlacement.h"
+#include "formstore/TAutoIni.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 namespace fm {
@@ -27,6 +33,39 @@ MainWindow::MainWindow(FormMainServices services, QWidget* parent)
     // The client area keeps the size it was designed for; the menu bar comes on top of it.
     move(client.topLeft());
     resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    m_startGeometry = QRect(pos(), size());
+    m_recent->Load(m_form->AutoIni1->LoadPath(), m_form->EditFileName->text());
+    connect(m_form, &TFormMain::PictureLoaded, this, [this](const QString& path, bool readable) {
+        if (readable)
+            m_recent->Add(path);
+        showTitle();
+    });
+    showTitle();
+}
+
+void MainWindow::showTitle()
+{
+    const bool shown = m_form->Session().Source().Width() > 0;
+    setWindowTitle(shown
+                       ? QFileInfo(m_form->EditFileName->text()).fileName() + QStringLiteral(" – Farbmesser")
+                       : QStringLiteral("Farbmesser"));
+}
+
+void MainWindow::ShowAsLastTime()
+{
+    const std::optional<WindowPlacement> placement = LoadWindowPlacement(m_form->AutoIni1->LoadPath());
+    if (!placement) {
+        showMaximized();
+        return;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(placement->normal.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    setGeometry(screen ? FitIntoScreen(placement->normal, screen->availableGeometry()) : placement->normal);
+    if (placement->maximized)
+        showMaximized();
+    else
+        show();
 }
 
 QAction* MainWindow::addAction(QMenu* menu, const char* name, const QString& text)
@@ -44,6 +83,11 @@ void MainWindow::createFileMenu()
     // ones. Strg+O is the window's own shortcut; the menu only names it.
     connect(addAction(m_fileMenu, "ActionOpenPicture", QStringLiteral("Bild &laden…\tStrg+O")),
             &QAction::triggered, m_form->SpeedButton1, &QToolButton::click);
+    auto* recent = new QMenu(QStringLiteral("&Zuletzt geöffnet"), m_fileMenu);
+    recent->setObjectName(QStringLiteral("MenuRecent"));
+    m_fileMenu->addMenu(recent);
+    m_recent = new RecentPictures(
+        recent, [this](const QString& path) { m_form->RunHandler([&] { m_form->OpenPicture(path); }); });
     m_fileMenu->addSeparator();
     connect(addAction(m_fileMenu, "ActionLoadConfig", QStringLiteral("&Konfiguration laden…")),
             &QAction::triggered, m_form->ButtonLoadConfig, &QPushButton::click);
@@ -53,6 +97,7 @@ void MainWindow::createFileMenu()
     // The chart's own exports, the same actions as in its context menu.
     if (const auto* chartMenu = m_form->findChild<ChartMenu*>()) {
         m_fileMenu->addAction(chartMenu->SaveCurvesAction());
+        m_fileMenu->addAction(chartMenu->SaveSpreadsheetAction());
         m_fileMenu->addAction(chartMenu->SaveChartAction());
         m_fileMenu->addSeparator();
     }
@@ -112,6 +157,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QCloseEvent formClose;
     QCoreApplication::sendEvent(m_form, &formClose);
     event->setAccepted(formClose.isAccepted());
+    if (!formClose.isAccepted())
+        return;
+    // Beside the form's settings, in sections of their own; a failure is shown as the form shows its own.
+    m_form->RunHandler([this] {
+        const QString path = m_form->AutoIni1->SavePath();
+        m_recent->Save(path);
+        const WindowPlacement placement{normalGeometry(), isMaximized()};
+        // The frame's own corner: the client rectangle lies inside the window manager's frame.
+        const bool moved = QRect(pos(), size()) != m_startGeometry;
+        SaveWindowPlacement(path, placement, placement.maximized || !moved);
+    });
 }
 
 } // namespace fm

@@ -1,5 +1,7 @@
 #include "app/PhotometryMenu.h"
 
+#include "app/SpectrumChart.h"
+
 #include "app/FileDialogs.h"
 #include "app/NamedAction.h"
 #include "common/UserError.h"
@@ -58,8 +60,9 @@ std::optional<double> askWithDialog(QWidget* parent, const QString& title, doubl
 
 } // namespace
 
-PhotometryMenu::PhotometryMenu(QWidget* chart, MeasureSession& session, std::shared_ptr<FileDialogs> dialogs,
-                               HandlerRunner run, std::function<void()> changed)
+PhotometryMenu::PhotometryMenu(SpectrumChart* chart, MeasureSession& session,
+                               std::shared_ptr<FileDialogs> dialogs, HandlerRunner run,
+                               std::function<void()> changed)
     : QObject(chart), m_chart(chart), m_session(session), m_dialogs(std::move(dialogs)),
       m_run(std::move(run)), m_changed(std::move(changed))
 {
@@ -103,6 +106,7 @@ PhotometryMenu::PhotometryMenu(QWidget* chart, MeasureSession& session, std::sha
     };
 
     m_label = new QLabel(chart);
+    chart->AddCornerLabel(m_label);
     m_label->setObjectName(QStringLiteral("LabelPhotometry"));
     m_label->setStyleSheet(QStringLiteral("color: #404040; background: white;"));
     m_label->hide();
@@ -323,6 +327,7 @@ void PhotometryMenu::showState()
     m_label->adjustSize();
     m_label->move(std::max(0, m_chart->width() - m_label->width() - 8), 2);
     m_label->setVisible(!text.isEmpty());
+    m_chart->PlaceCornerLabels();
 }
 
 } // namespace fm

@@ -21,6 +21,8 @@ class QWidget;
 
 namespace fm {
 
+class SpectrumChart;
+
 class FileDialogs;
 
 // The menu "Messung": linear light, dark picture, absorbance and averaged photos, switched in the session,
@@ -30,7 +32,7 @@ class PhotometryMenu : public QObject {
     Q_OBJECT
 public:
     // `run` runs the commands as the window runs its handlers; `changed` recalculates after a change.
-    PhotometryMenu(QWidget* chart, MeasureSession& session, std::shared_ptr<FileDialogs> dialogs,
+    PhotometryMenu(SpectrumChart* chart, MeasureSession& session, std::shared_ptr<FileDialogs> dialogs,
                    HandlerRunner run, std::function<void()> changed);
 
     QMenu* Menu() const { return m_menu; }
@@ -91,7 +93,7 @@ private:
     void showState();
     void changed();
 
-    QWidget* m_chart;
+    SpectrumChart* m_chart;
     MeasureSession& m_session;
     std::shared_ptr<FileDialogs> m_dialogs;
     HandlerRunner m_run;

@@ -2,6 +2,8 @@
 
 #include "app/SaturationBand.h"
 
+#include <QLabel>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -115,6 +117,23 @@ SpectrumChart::SpectrumChart(QWidget* parent) : QCustomPlot(parent)
     m_notice->setFont(noticeFont);
     m_notice->setColor(QColor(90, 90, 90));
     m_notice->setVisible(false);
+    connect(this, &QCustomPlot::afterLayout, this, &SpectrumChart::PlaceCornerLabels);
+}
+
+void SpectrumChart::AddCornerLabel(QLabel* label)
+{
+    m_cornerLabels.push_back(label);
+}
+
+void SpectrumChart::PlaceCornerLabels()
+{
+    constexpr int kTop = 2;
+    const QRect legendBox = legend->outerRect();
+    for (QLabel* label : m_cornerLabels) {
+        const QRect atTop(label->x(), kTop, label->width(), label->height());
+        label->move(label->x(),
+                    legend->visible() && atTop.intersects(legendBox) ? legendBox.bottom() + kTop : kTop);
+    }
 }
 
 QCPCurve* SpectrumChart::addSeries(const char* name, const char* title, const QColor& color, int width)
@@ -169,16 +188,39 @@ void SpectrumChart::ShowResult(const MeasureResult& result)
 
 void SpectrumChart::SetNotice(const QString& text)
 {
-    if (text == Notice())
-        return;
-    m_notice->setText(text);
-    m_notice->setVisible(!text.isEmpty());
-    replot(QCustomPlot::rpQueuedReplot);
+    m_noticeText = text;
+    m_announcement.clear();
+    showNotice();
 }
 
 QString SpectrumChart::Notice() const
 {
     return m_notice->visible() ? m_notice->text() : QString();
+}
+
+void SpectrumChart::Announce(const QString& text)
+{
+    m_announcement = text;
+    showNotice();
+}
+
+void SpectrumChart::ShowAnnouncement(bool shown)
+{
+    m_announcementShown = shown;
+    showNotice();
+}
+
+void SpectrumChart::showNotice()
+{
+    const QString announcement = m_announcementShown ? m_announcement : QString();
+    const QString text = announcement.isEmpty()   ? m_noticeText
+                         : m_noticeText.isEmpty() ? announcement
+                                                  : announcement + QStringLiteral(" · ") + m_noticeText;
+    if (text == Notice())
+        return;
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 const std::vector<WavelengthRange>& SpectrumChart::SaturatedRanges() const

@@ -5,6 +5,10 @@
 
 #include <qcustomplot.h>
 
+#include <vector>
+
+class QLabel;
+
 namespace fm {
 
 class SaturationBand;
@@ -32,6 +36,10 @@ public:
     // A line of text over the middle of the curves; an empty text removes it.
     void SetNotice(const QString& text);
     QString Notice() const;
+    // A short message before the notice ("Referenz festgelegt: …", "Gespeichert: …"), until the next notice
+    // replaces both. It tells of something done, not of the curves: exported pictures leave it out.
+    void Announce(const QString& text);
+    void ShowAnnouncement(bool shown);
 
     // Whether the value axis is to follow every curve instead of the weighted one alone. Only a flag here:
     // whoever sets the axis reads it.
@@ -39,6 +47,11 @@ public:
     void SetFitAxisToAllCurves(bool fit) { m_fitAxisToAllCurves = fit; }
 
     const std::vector<WavelengthRange>& SaturatedRanges() const;
+    // A line of state in a top corner of the chart ("kalibriert: …", "linear · Dunkelbild"), placed by its
+    // owner at the chart's top; where it would cover the legend (a narrow window), it goes just below it.
+    void AddCornerLabel(QLabel* label);
+    void PlaceCornerLabels();
+
     // The layer of the pointer readout, drawn over the curves; left out of exported pictures.
     QCPLayer* ReadoutLayer() const { return layer(QStringLiteral("readout")); }
 
@@ -56,7 +69,14 @@ private:
     QCPCurve* m_seriesAbsorbance;
     double m_leftMaximum = 0;
     SaturationBand* m_saturationBand;
+    void showNotice();
+
+    std::vector<QLabel*> m_cornerLabels;
+
     QCPItemText* m_notice;
+    QString m_noticeText;
+    QString m_announcement;
+    bool m_announcementShown = true;
     bool m_fitAxisToAllCurves = false;
 };
 

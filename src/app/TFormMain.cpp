@@ -121,6 +121,7 @@ TFormMain::TFormMain(FormMainServices services, QWidget* parent)
 
     createComponents();
     setTabOrder();
+    setToolTips();
     connectHandlers();
     layoutComponents();
     RunHandler([this] { FormCreate(); });
@@ -273,6 +274,32 @@ void TFormMain::setTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void TFormMain::setToolTips()
+{
+    const std::pair<QWidget*, const char*> tips[] = {
+        {SpeedButton1, "Bild laden (Strg+O); ein Bild lässt sich auch auf das Fenster ziehen"},
+        {EditXS, "Startpunkt x in Pixeln (linke Maustaste im Bild)"},
+        {EditYS, "Startpunkt y in Pixeln (linke Maustaste im Bild)"},
+        {EditXE, "Endpunkt x in Pixeln (rechte Maustaste im Bild)"},
+        {EditYE, "Endpunkt y in Pixeln (rechte Maustaste im Bild)"},
+        {EditLS, "Wellenlänge am Startpunkt in nm"},
+        {EditLE, "Wellenlänge am Endpunkt in nm"},
+        {EditWidth, "Breite des Streifens quer zur Messlinie in Pixeln, über die gemittelt wird"},
+        {EditR, "Gewicht des roten Kanals in der gewichteten Kurve"},
+        {EditG, "Gewicht des grünen Kanals in der gewichteten Kurve"},
+        {EditB, "Gewicht des blauen Kanals in der gewichteten Kurve"},
+        {EditLim, "Untergrenze der Referenz in Prozent ihres Höchstwerts"},
+        {ButtonRef, "Die gewichtete Kurve als Referenz übernehmen"},
+        {CheckBoxRef, "Die gewichtete Kurve in Prozent der Referenz zeigen"},
+        {ButtonLoadConfig, "Feldwerte und Einstellungen aus einer INI-Datei laden"},
+        {ButtonSaveConfig, "Feldwerte und Einstellungen in einer INI-Datei speichern"},
+    };
+    for (const auto& [widget, text] : tips)
+        widget->setToolTip(QString::fromUtf8(text) + (qobject_cast<QLineEdit*>(widget)
+                                                          ? QStringLiteral(". Enter rechnet neu.")
+                                                          : QString()));
+}
+
 void TFormMain::connectHandlers()
 {
     connect(SpeedButton1, &QToolButton::clicked, this,
@@ -308,6 +335,8 @@ void TFormMain::connectHandlers()
         this, Chart1, Image322, m_session, m_services.dialogs,
         [this](const std::function<void()>& handler) { RunHandler(handler); },
         [this] { return Fields().MeasureTexts(); }, [this] { UpdateSpectrum(true); }, EditLS, EditLE);
+    m_extras->Menu()->SetPicturePath(
+        [this] { return m_session.Source().Width() > 0 ? EditFileName->text() : QString(); });
     connect(m_extras->Menu(), &ChartMenu::AxisFitChanged, this,
             [this] { RunHandler([this] { UpdateSpectrum(false); }); });
 }
@@ -394,14 +423,17 @@ void TFormMain::FormCreate()
     AutoIni1->CollectControls();
     // Before the fields, whose restore may already recalculate.
     Chart1->SetFitAxisToAllCurves(LoadChartSettings(AutoIni1->LoadPath()).fitAxisToAllCurves);
+    // Before the fields too: a restored "relativ zur Referenz" measures at once.
+    const QString restored = m_referenceKeeper.Load(AutoIni1->LoadPath());
     AutoIni1->Load();
     loadPhotometry(AutoIni1->LoadPath());
     Image322->SetLinearResampling(false);
     showLabelFileName();
     const QFileInfo file(EditFileName->text());
-    if (EditFileName->text().isEmpty() || !file.exists() || file.isDir())
-        return;
-    LoadPicture();
+    if (!EditFileName->text().isEmpty() && file.exists() && !file.isDir())
+        LoadPicture();
+    if (!restored.isEmpty())
+        Chart1->Announce(restored);
 }
 
 void TFormMain::FormClose()
@@ -427,6 +459,7 @@ void TFormMain::savePhotometry(const QString& path)
     WritePhotometrySettings(ini, m_extras->Photometry()->Settings());
     WriteLightMeasurementSettings(ini, m_extras->Photometry()->LightSettings());
     WriteCalibrationSettings(ini, m_extras->Calibration()->Settings());
+    m_referenceKeeper.Write(ini);
     ini.Flush();
 }
 
@@ -477,6 +510,7 @@ void TFormMain::LoadPicture()
     Image321->resize(picture.width(), picture.height());
     m_session.SetSource(std::move(decoded));
     m_extras->Photometry()->PictureChanged();
+    emit PictureLoaded(EditFileName->text(), readable);
     Image321->SetLinearResampling(true);
     UpdateSpectrum(true);
 }
@@ -568,11 +602,10 @@ void TFormMain::ButtonRefClick()
     if (wasChecked)
         setCheckBoxRef(false);
     m_session.CaptureReference(fraction);
+    m_referenceKeeper.Captured(EditFileName->text());
     setCheckBoxRef(wasChecked);
     // The button changes nothing visible while the values are absolute: the chart says what it took.
-    const QString captured = QStringLiteral("Referenz festgelegt: %1").arg(LabelFileName->text());
-    const QString other = Chart1->Notice();
-    Chart1->SetNotice(other.isEmpty() ? captured : captured + QStringLiteral(" · ") + other);
+    Chart1->Announce(QStringLiteral("Referenz festgelegt: %1").arg(LabelFileName->text()));
 }
 
 void TFormMain::CheckBoxRefClick()
@@ -602,11 +635,15 @@ void TFormMain::ButtonLoadConfigClick()
     const QString path = m_services.dialogs->Execute(*OpenDialogConfig);
     if (path.isEmpty())
         return;
-    withConfigFile(path, [this] {
+    QString restored;
+    withConfigFile(path, [this, &restored] {
         AutoIni1->Load();
         loadPhotometry(AutoIni1->LoadPath());
+        restored = m_referenceKeeper.Load(AutoIni1->LoadPath());
     });
     UpdateSpectrum(true);
+    if (!restored.isEmpty())
+        Chart1->Announce(restored);
 }
 
 void TFormMain::ButtonSaveConfigClick()

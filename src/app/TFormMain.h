@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ReferenceKeeper.h"
 #include "measure/params/FieldTexts.h"
 #include "measure/session/MeasureSession.h"
 
@@ -113,6 +114,10 @@ public:
     // handler outside it).
     template <typename Handler> void RunHandler(Handler&& handler);
 
+signals:
+    // The picture command loaded a file; `readable`: it gave a picture.
+    void PictureLoaded(const QString& path, bool readable);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -125,12 +130,13 @@ private:
     QLineEdit* createEdit(const char* name, QWidget* parent, int left, int top, int width);
     QLabel* createLabel(const char* name, int left, int top, const QString& caption);
     void setTabOrder();
+    void setToolTips();
     void connectHandlers();
     void layoutComponents();
     void setCheckBoxRef(bool checked);
     void showLabelFileName();
     // The photometry options and the calibration from and into their own sections of the settings or
-    // configuration file.
+    // configuration file; saving also keeps the reference there.
     void loadPhotometry(const QString& path);
     void savePhotometry(const QString& path);
     template <typename Operation> void withConfigFile(const QString& path, Operation&& operation);
@@ -139,6 +145,7 @@ private:
 
     FormMainServices m_services;
     MeasureSession m_session;
+    ReferenceKeeper m_referenceKeeper{m_session};
     std::array<QLineEdit*, kParameterFields.size()> m_fieldEdits{};
     WindowExtras* m_extras = nullptr;
     bool m_tracking = false;

@@ -34,6 +34,6 @@ int main(int argc, char** argv)
     // A picture handed over by the desktop ("Öffnen mit") opens like a dropped file, after the remembered
     // one.
     fm::OpenStartArguments(window, QApplication::arguments().mid(1));
-    frame.showMaximized();
+    frame.ShowAsLastTime();
     return app.exec();
 }

@@ -72,4 +72,16 @@ std::string ProfileCsv(const MeasureResult& result, bool saturationColumn)
     return csv;
 }
 
+std::string GermanSpreadsheetCsv(const std::string& csv)
+{
+    std::string text = csv;
+    for (char& c : text) {
+        if (c == ',')
+            c = ';';
+        else if (c == '.')
+            c = ',';
+    }
+    return text;
+}
+
 } // namespace fm

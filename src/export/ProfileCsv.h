@@ -18,4 +18,8 @@ std::string FormatCsvNumber(double value);
 // "spectrum" (relative mode; an empty field where it has no value).
 std::string ProfileCsv(const MeasureResult& result, bool saturationColumn = false);
 
+// The same CSV for spreadsheets set to German: fields separated by semicolons, numbers with a decimal comma
+// ("400;25,5"). Column names hold neither character, so the swap touches only separators and numbers.
+std::string GermanSpreadsheetCsv(const std::string& csv);
+
 } // namespace fm

@@ -7,11 +7,13 @@
 #include "app/PeakLabels.h"
 #include "app/PictureReadout.h"
 #include "app/SpectrumChart.h"
+#include "app/TImage32View.h"
 #include "app/WindowExtras.h"
 #include "measure/profile/SampledPosition.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
@@ -159,9 +161,11 @@ TEST(Calibration, AutomaticCalibrationOfALampReachesEveryWavelength)
     EXPECT_FALSE(again.EditLE->isEnabled());
     EXPECT_LT(worstError(again, photo, 404, 612), 0.3);
 
+    EXPECT_TRUE(again.EditLE->toolTip().contains("Kalibrierung"));
     calibrationOf(again).SwitchOffAction()->trigger();
     EXPECT_FALSE(again.Session().ActiveCalibration());
     EXPECT_TRUE(again.EditLE->isEnabled());
+    EXPECT_EQ(again.EditLE->toolTip(), "Wellenlänge am Endpunkt in nm. Enter rechnet neu.");
     EXPECT_FALSE(calibrationOf(again).StatusLabel()->isVisible());
     ASSERT_EQ(again.Session().Result().curves.All.Count(), plain.Count());
     for (int i = 0; i < plain.Count(); ++i)
@@ -266,4 +270,79 @@ TEST(Calibration, UnreadableSectionIsToldAndAConfigurationCarriesIt)
     w.ButtonLoadConfig->click();
     EXPECT_TRUE(w.Session().ActiveCalibration());
     EXPECT_EQ(f.errors->messages.size(), 1) << f.Shown();
+}
+
+// The dialog as a user works it: "Automatisch" again while a calibration is active and with end fields far
+// off, the peak list following the fields, Enter takes a point, the remove buttons only when they can act,
+// Tab leaves the lists in one step.
+TEST(Calibration, TheDialogWorksWithAnActiveCalibrationAndTheKeyboard)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    LampPhoto photo;
+    openLamp(f, photo);
+    fm::CalibrationControl& control = calibrationOf(w);
+    control.OpenDialog();
+    fm::CalibrationDialog& dialog = *control.Dialog();
+    dialog.LampBox()->setCurrentIndex(dialog.LampBox()->findData(QStringLiteral("cfl")));
+    auto* automatic = dialog.findChild<QPushButton*>(QStringLiteral("ButtonAutomatic"));
+    automatic->click();
+    ASSERT_TRUE(dialog.Fit()) << f.Shown();
+    dialog.Apply();
+    ASSERT_TRUE(w.Session().ActiveCalibration());
+    dialog.RemoveAllPoints();
+    automatic->click();
+    EXPECT_TRUE(dialog.Fit()) << f.Shown();
+
+    // No calibration, end fields 150 nm off: found without a guess.
+    control.SwitchOffAction()->trigger();
+    w.EditLS->setText("240");
+    w.EditLE->setText("610");
+    QTest::keyClick(w.EditLE, Qt::Key_Return);
+    const QString first = dialog.PeakTable()->item(0, 0)->text();
+    automatic->click();
+    ASSERT_TRUE(dialog.Fit()) << f.Shown();
+    dialog.Apply();
+    EXPECT_LT(worstError(w, photo, 404, 612), 0.3);
+    control.SwitchOffAction()->trigger();
+    w.EditLS->setText("390");
+    QTest::keyClick(w.EditLS, Qt::Key_Return);
+    EXPECT_NE(dialog.PeakTable()->item(0, 0)->text(), first) << "the list follows the fields";
+
+    auto* removeAll = dialog.findChild<QPushButton*>(QStringLiteral("ButtonRemoveAllPoints"));
+    ASSERT_GT(dialog.Points().size(), 2u);
+    EXPECT_FALSE(dialog.RemoveButton()->isEnabled());
+    dialog.PointTable()->selectRow(1);
+    EXPECT_TRUE(dialog.RemoveButton()->isEnabled());
+    removeAll->click();
+    EXPECT_TRUE(dialog.Points().empty());
+    EXPECT_FALSE(removeAll->isEnabled());
+    EXPECT_FALSE(dialog.RemoveButton()->isEnabled());
+
+    dialog.PeakTable()->selectRow(0);
+    dialog.WavelengthBox()->setEditText("404,656");
+    QTest::keyClick(dialog.WavelengthBox()->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(dialog.Points().size(), 1u);
+    EXPECT_EQ(dialog.Points()[0].Wavelength, 404.656);
+
+    QApplication::setActiveWindow(&dialog);
+    dialog.PeakTable()->setFocus();
+    QTest::keyClick(dialog.PeakTable(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), dialog.PeakTable());
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+}
+
+// Opened in a small window the dialog lies over the picture; maximised, the window shows the photo beside
+// room enough, and the dialog moves there.
+TEST(Calibration, TheDialogLeavesThePhotoFreeAfterMaximising)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    f.Open(f.WritePicture("p.png", UniformPicture(600, 300, Qt::white)));
+    calibrationOf(w).OpenDialog();
+    fm::CalibrationDialog& dialog = *calibrationOf(w).Dialog();
+    w.resize(1366, 740);
+    const QRect photo(w.Image322->mapToGlobal(QPoint(0, 0)), QSize(600, 300));
+    EXPECT_FALSE(dialog.frameGeometry().intersects(photo)) << dialog.frameGeometry().x();
+    EXPECT_LT(dialog.frameGeometry().bottom(), w.Chart1->mapToGlobal(QPoint(0, 0)).y());
 }

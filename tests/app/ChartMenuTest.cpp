@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -337,3 +338,42 @@ TEST(ChartMenu, ExportsGoThroughANamedPipeAndNeverWaitForAReader)
 }
 
 } // namespace
+
+// The save dialogs offer the picture's name with their extension in the picture's folder, then the folder of
+// the last save; each save is confirmed over the chart; the spreadsheet export has semicolons and commas.
+TEST(ChartMenu, SaveDialogsSuggestThePicturesNameAndTheSaveIsConfirmed)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    QDir(f.dir.path()).mkdir("fotos");
+    QDir(f.dir.path()).mkdir("ergebnisse");
+    f.Open(f.WritePicture("fotos/lampe.1.png", PatternPicture(600, 300)));
+    SetHorizontalLine(w, 50);
+    fm::ChartMenu& menu = menuOf(w);
+
+    menu.SaveCurvesAction()->trigger(); // cancelled
+    EXPECT_EQ(f.dialogs->suggestions.last(), f.dir.filePath("fotos/lampe.1.csv"));
+    menu.SaveChartAction()->trigger();
+    EXPECT_EQ(f.dialogs->suggestions.last(), f.dir.filePath("fotos/lampe.1.png"));
+    EXPECT_EQ(w.Chart1->Notice(), "");
+
+    const QString plain = f.dir.filePath("ergebnisse/kurven.csv");
+    f.dialogs->answers << plain;
+    menu.SaveCurvesAction()->trigger();
+    EXPECT_EQ(w.Chart1->Notice(), "Gespeichert: kurven.csv");
+    const QString chart = f.dir.filePath("ergebnisse/bild.png");
+    f.dialogs->answers << chart;
+    menu.SaveChartAction()->trigger();
+    EXPECT_EQ(f.dialogs->suggestions.last(), f.dir.filePath("ergebnisse/lampe.1.png"));
+    EXPECT_TRUE(w.Chart1->Notice().startsWith("Gespeichert: bild.png")) << w.Chart1->Notice().toStdString();
+
+    const QString german = f.dir.filePath("ergebnisse/tabelle.csv");
+    f.dialogs->answers << german;
+    menu.SaveSpreadsheetAction()->trigger();
+    EXPECT_EQ(f.dialogs->dialogNames.last(), "SaveDialogSpreadsheet");
+    EXPECT_EQ(f.dialogs->suggestions.last(), f.dir.filePath("ergebnisse/lampe.1.csv"));
+    EXPECT_EQ(ReadAll(german).toStdString(), fm::GermanSpreadsheetCsv(ReadAll(plain).toStdString()));
+    EXPECT_TRUE(ReadAll(german).startsWith("wavelength;red;green;blue;weighted\n400;0;50;50;"))
+        << ReadAll(german).left(80).toStdString();
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+}

@@ -284,3 +284,21 @@ TEST(FormMain, FieldsSetByTheProgramShowTheStartOfTheirText)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("EditLS=269.089\r\n"));
 }
+
+// Every field and button of the panel says what it is for; the wavelength fields say so again once a
+// calibration has taken their place and been switched off.
+TEST(FormMain, ThePanelsFieldsAndButtonsHaveTooltips)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    for (const ComponentCase& c : Components) {
+        auto* widget = w.findChild<QWidget*>(c.name);
+        ASSERT_NE(widget, nullptr) << c.name;
+        if (!c.shown || qobject_cast<QLabel*>(widget))
+            continue;
+        EXPECT_FALSE(widget->toolTip().isEmpty()) << c.name;
+        if (qobject_cast<QLineEdit*>(widget))
+            EXPECT_TRUE(widget->toolTip().endsWith("Enter rechnet neu.")) << c.name;
+    }
+    EXPECT_EQ(w.EditLS->toolTip(), "Wellenlänge am Startpunkt in nm. Enter rechnet neu.");
+}

@@ -3,8 +3,10 @@
 #include "support/ExtrasFixture.h"
 
 #include "app/MainWindow.h"
+#include "app/RecentPictures.h"
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
+#include "app/WindowPlacement.h"
 #include "common/Version.h"
 #include "export/ProfileCsv.h"
 
@@ -34,6 +36,12 @@ std::unique_ptr<fm::MainWindow> CreateFrame(WindowFixture& f)
     auto frame = std::make_unique<fm::MainWindow>(services);
     frame->show();
     return frame;
+}
+
+void open(WindowFixture& f, fm::MainWindow& frame, const QString& path)
+{
+    f.dialogs->answers.append(path);
+    frame.Form().SpeedButton1->click();
 }
 
 QStringList Texts(const QList<QAction*>& actions)
@@ -73,10 +81,11 @@ TEST(MainWindow, MenuBarAboveAClientAreaOfTheDesignedSizeAndLayout)
     EXPECT_EQ(w.EditXS->geometry(), QRect(56, 64, 33, 21));
 
     EXPECT_EQ(Texts(frame->menuBar()->actions()), QStringList({"&Datei", "&Hilfe"}));
-    EXPECT_EQ(
-        Texts(frame->FileMenu()->actions()),
-        QStringList({"Bild &laden…\tStrg+O", "-", "&Konfiguration laden…", "Konfiguration &speichern…", "-",
-                     "Kurven als CSV speichern…", "Diagramm als Bild speichern…", "-", "&Beenden"}));
+    EXPECT_EQ(Texts(frame->FileMenu()->actions()),
+              QStringList({"Bild &laden…\tStrg+O", "&Zuletzt geöffnet", "-", "&Konfiguration laden…",
+                           "Konfiguration &speichern…", "-", "Kurven als CSV speichern…",
+                           "Kurven als CSV für Tabellenkalkulation speichern…",
+                           "Diagramm als Bild speichern…", "-", "&Beenden"}));
     EXPECT_EQ(Texts(frame->HelpMenu()->actions()), QStringList({"&Bedienung", "Ü&ber Farbmesser"}));
 
     // Resizing the frame resizes the client area as resizing the window did.
@@ -206,6 +215,70 @@ TEST(MainWindow, HelpShowsHowToUseItAndWhatItIs)
     about->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame->findChildren<QMessageBox*>().size(), 0);
+}
+
+// The title names the picture shown; "Zuletzt geöffnet" lists the pictures opened, newest first, and opens
+// them; list and the frame's place come back at the next start, each in a section of its own, which a
+// window that showed one picture and was never moved does not write.
+TEST(MainWindow, TitleRecentPicturesAndPlaceOfTheFrame)
+{
+    WindowFixture f;
+    const QString sonne = f.WritePicture("sonne.png", PatternPicture(600, 300));
+    const QString lampe = f.WritePicture("lampe.png", PatternPicture(500, 300));
+    {
+        auto frame = CreateFrame(f);
+        EXPECT_FALSE(frame->FileMenu()->findChild<QMenu*>("MenuRecent")->isEnabled());
+        open(f, *frame, sonne);
+        EXPECT_EQ(frame->windowTitle(), "sonne.png – Farbmesser");
+        frame->close();
+        const QByteArray settings = ReadAll(f.SettingsPath());
+        EXPECT_FALSE(settings.contains("[Zuletzt")) << settings.toStdString();
+        EXPECT_FALSE(settings.contains("[Fenster]")) << settings.toStdString();
+    }
+    {
+        auto frame = CreateFrame(f);
+        EXPECT_EQ(frame->windowTitle(), "sonne.png – Farbmesser");
+        EXPECT_EQ(frame->Recent()->Paths(), QStringList({sonne}));
+        open(f, *frame, lampe);
+        open(f, *frame, f.dir.filePath("fehlt.png"));
+        EXPECT_EQ(frame->windowTitle(), "Farbmesser");
+        EXPECT_EQ(frame->Recent()->Paths(), QStringList({lampe, sonne}));
+        QMenu* recent = frame->FileMenu()->findChild<QMenu*>("MenuRecent");
+        EXPECT_EQ(Texts(recent->actions()), QStringList({"&1 lampe.png", "&2 sonne.png"}));
+        recent->actions()[1]->trigger();
+        EXPECT_EQ(frame->Form().EditFileName->text(), sonne);
+        EXPECT_EQ(frame->Recent()->Paths(), QStringList({sonne, lampe}));
+        frame->setGeometry(50, 60, 700, 700);
+        frame->close();
+    }
+    EXPECT_TRUE(
+        ReadAll(f.SettingsPath()).contains("[Fenster]\r\nLinks=50\r\nOben=60\r\nBreite=700\r\nHoehe=700\r\n"))
+        << ReadAll(f.SettingsPath()).toStdString();
+    fm::FormMainServices services;
+    services.errorBox = f.errors;
+    services.dialogs = f.dialogs;
+    services.programFilePath = f.ProgramFilePath();
+    services.configDirectory = f.dir.filePath("config");
+    fm::MainWindow again(services);
+    again.ShowAsLastTime();
+    EXPECT_EQ(again.geometry(), QRect(50, 60, 700, 700));
+    EXPECT_EQ(again.Recent()->Paths(), QStringList({sonne, lampe}));
+    EXPECT_EQ(f.Shown(), "");
+}
+
+// A place stored on a larger or another screen is moved and shrunk onto the screen at hand.
+TEST(MainWindow, AStoredPlaceIsFittedIntoTheScreen)
+{
+    const QRect screen(0, 0, 1366, 740);
+    const struct {
+        QRect stored, expected;
+    } cases[] = {
+        {QRect(50, 60, 700, 600), QRect(50, 60, 700, 600)},
+        {QRect(1200, 600, 700, 600), QRect(666, 140, 700, 600)},
+        {QRect(-300, -20, 2000, 1000), QRect(0, 0, 1366, 740)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fm::FitIntoScreen(c.stored, screen), c.expected) << c.stored.x();
 }
 
 } // namespace

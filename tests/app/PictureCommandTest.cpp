@@ -121,3 +121,23 @@ TEST(PictureView, ShowsSmallPicturesUnscaledAndShrinksLargeOnes)
     EXPECT_EQ(shown.pixel(399, 149), qRgb(10, 20, 30));
     EXPECT_EQ(shown.pixel(5, 152), qRgb(255, 255, 255));
 }
+
+// A smaller picture under a line drawn on a larger one: the curves fall to 0 where the line leaves it, and
+// the chart says so; a line on the picture again takes the notice away.
+TEST(PictureCommand, ALineBeyondASmallerPictureIsToldOverTheChart)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    f.Open(f.WritePicture("gross.png", UniformPicture(600, 300, Qt::white)));
+    EXPECT_EQ(w.Chart1->Notice(), "");
+    f.Open(f.WritePicture("klein.png", UniformPicture(300, 150, Qt::white)));
+    EXPECT_EQ(w.Session().Result().curves.All.YValue(413), 0);
+    EXPECT_EQ(w.Chart1->Notice(),
+              "Die Messlinie reicht über das Bild (300 × 150 Pixel) hinaus: an 211 von 414 Stellen misst sie "
+              "nichts");
+    w.EditXE->setText("250");
+    w.EditYE->setText("140");
+    QTest::keyClick(w.EditXE, Qt::Key_Return);
+    EXPECT_EQ(w.Chart1->Notice(), "");
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+}

@@ -136,3 +136,53 @@ TEST(Reference, NegativeWeightsRaiseTheAxisErrorAndLeaveTheOverlayOut)
     EXPECT_EQ(w.Session().Reference().Count(), 0);
     EXPECT_FALSE(w.CheckBoxRef->isChecked());
 }
+
+// The captured reference is kept in its own section: the next start divides by the same curve and says so,
+// and a configuration file carries it both ways. A window that never captured one writes no such section.
+TEST(Reference, TheCapturedReferenceComesBackAtTheNextStartAndWithAConfiguration)
+{
+    ReferenceFixture f;
+    fm::TFormMain& w = f.Window();
+    w.close();
+    EXPECT_FALSE(ReadAll(f.SettingsPath()).contains("[Referenz]"));
+    f.Restart();
+
+    fm::TFormMain& first = f.Window();
+    const QString pattern = f.WritePicture("muster.png", PatternPicture(600, 300));
+    f.Open(pattern);
+    first.ButtonRef->click();
+    const fm::Series captured = first.Session().Reference();
+    ASSERT_EQ(captured.Count(), 414);
+    first.CheckBoxRef->click();
+    f.Restart();
+
+    fm::TFormMain& again = f.Window();
+    EXPECT_TRUE(ReadAll(f.SettingsPath()).contains("[Referenz]\r\nBild=" + pattern.toUtf8() + "\r\n"));
+    ASSERT_EQ(again.Session().Reference().Count(), captured.Count());
+    for (int i = 0; i < captured.Count(); ++i) {
+        ASSERT_EQ(again.Session().Reference().XValue(i), captured.XValue(i)) << i;
+        ASSERT_EQ(again.Session().Reference().YValue(i), captured.YValue(i)) << i;
+    }
+    EXPECT_TRUE(again.CheckBoxRef->isChecked());
+    expectAllNear(again.Session().Result().curves.All, 100);
+    EXPECT_EQ(again.Chart1->Notice(), "Referenz wiederhergestellt: muster");
+
+    const QString config = f.dir.filePath("setup.ini");
+    f.dialogs->answers << config;
+    again.ButtonSaveConfig->click();
+    EXPECT_TRUE(ReadAll(config).contains("[Referenz]"));
+    f.Open(f.WritePicture("weiss.png", UniformPicture(600, 300, Qt::white)));
+    again.ButtonRef->click();
+    f.dialogs->answers << config;
+    again.ButtonLoadConfig->click();
+    EXPECT_EQ(again.Session().Reference().YValue(7), captured.YValue(7));
+    EXPECT_EQ(again.Chart1->Notice(), "Referenz wiederhergestellt: muster");
+
+    f.WriteFile("kaputt.ini", "[Referenz]\r\nPunkte=2\r\nPunkt1=400,1\r\n");
+    f.dialogs->answers << f.dir.filePath("kaputt.ini");
+    again.ButtonLoadConfig->click();
+    EXPECT_EQ(again.Session().Reference().YValue(7), captured.YValue(7)) << "the reference in use stays";
+    EXPECT_TRUE(again.Chart1->Notice().startsWith("Die gespeicherte Referenz ist nicht lesbar: Punkt2="))
+        << again.Chart1->Notice().toStdString();
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+}

@@ -109,5 +109,18 @@ TEST(ProfileCsv, SpectrumComesLastAndIsEmptyWhereThereIsNone)
     }
 }
 
+// For a spreadsheet set to German: semicolons between fields, decimal commas, empty fields kept.
+TEST(ProfileCsv, GermanSpreadsheetsGetSemicolonsAndDecimalCommas)
+{
+    MeasureResult result;
+    result.relative = true;
+    result.curves.All.AddXY(400, 12.5);
+    result.curves.All.AddXY(400.5, std::numeric_limits<double>::quiet_NaN());
+    result.curves.All.AddXY(401, 1.5e-7);
+    const std::string plain = ProfileCsv(result);
+    EXPECT_EQ(plain, "wavelength,relative\n400,12.5\n400.5,\n401,1.5e-07\n");
+    EXPECT_EQ(GermanSpreadsheetCsv(plain), "wavelength;relative\n400;12,5\n400,5;\n401;1,5e-07\n");
+}
+
 } // namespace
 } // namespace fm

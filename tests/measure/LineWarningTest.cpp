@@ -42,4 +42,35 @@ TEST(LineWarning, NamesWhatMakesTheRowsMeaningless)
     EXPECT_EQ(fm::LineWarning(line(500, 500, 600, 500, 1), 0, 0), "") << "no picture, nothing outside";
 }
 
+// A line that reaches past the picture's edge measures nothing at the positions there; the notice counts
+// them. Positions 0..100 of a line from x = 0 to 100 lie on the picture up to its last column.
+TEST(LineWarning, CountsThePositionsBeyondThePicture)
+{
+    const struct {
+        const char* name;
+        fm::TMeasureParams params;
+        int width, height;
+        const char* expected; // the whole notice; "" for none
+    } cases[] = {
+        {"on the picture", line(0, 10, 100, 10, 5), 101, 50, ""},
+        {"end beyond the right edge", line(0, 10, 100, 10, 5), 61, 50,
+         "Die Messlinie reicht über das Bild (61 × 50 Pixel) hinaus: an 40 von 101 Stellen misst sie nichts"},
+        {"start left of the picture", line(-1, 10, 99, 10, 5), 101, 50,
+         "Die Messlinie reicht über das Bild (101 × 50 Pixel) hinaus: an 1 von 101 Stellen misst sie nichts"},
+        {"both ends beyond", line(-10, 10, 110, 10, 5), 101, 50,
+         "Die Messlinie reicht über das Bild (101 × 50 Pixel) hinaus: an 20 von 121 Stellen misst sie "
+         "nichts"},
+        {"below the bottom edge", line(10, 0, 10, 100, 1), 50, 51,
+         "Die Messlinie reicht über das Bild (50 × 51 Pixel) hinaus: an 50 von 101 Stellen misst sie nichts"},
+        {"wholly outside: the line warning says it", line(200, 10, 300, 10, 5), 101, 50, ""},
+        {"no picture", line(0, 10, 100, 10, 5), 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fm::TMeasureParams params = c.params;
+        fm::DeriveGeometry(params);
+        EXPECT_EQ(fm::LineBeyondPictureNotice(params, c.width, c.height), c.expected);
+    }
+}
+
 } // namespace

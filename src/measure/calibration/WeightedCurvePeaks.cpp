@@ -44,9 +44,11 @@ std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMe
 }
 
 AutoCalibrationResult AutoCalibrateWeightedCurve(const std::vector<double>& curve, const TMeasureParams& line,
-                                                 const LineList& lamp, const ClippedChannels& clipped)
+                                                 const LineList& lamp, const ClippedChannels& clipped,
+                                                 ScaleGuess guess)
 {
     AutoCalibrationOptions options;
+    options.UseGuess = guess == ScaleGuess::EndFields;
     options.Clipped = clipped;
     options.EncodedFullScale = WeightedCurveFullScale(line.FactorR, line.FactorG, line.FactorB);
     return AutoCalibrate(curve, line, lamp, options);

@@ -24,9 +24,14 @@ std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMe
                                      const std::optional<Calibration>& calibration, bool dips,
                                      const ClippedChannels& clipped = {});
 
-// The automatic calibration on such a curve, its end fields the rough guess, its lines sought in linear
-// light as WeightedCurvePeaks seeks them.
+// What the automatic calibration starts from: the end fields as a rough guess of the scale, or no guess
+// (any scale that puts the lines within the extreme wavelengths).
+enum class ScaleGuess { EndFields, None };
+
+// The automatic calibration on such a curve, its end fields the rough guess unless told otherwise, its lines
+// sought in linear light as WeightedCurvePeaks seeks them.
 AutoCalibrationResult AutoCalibrateWeightedCurve(const std::vector<double>& curve, const TMeasureParams& line,
-                                                 const LineList& lamp, const ClippedChannels& clipped = {});
+                                                 const LineList& lamp, const ClippedChannels& clipped = {},
+                                                 ScaleGuess guess = ScaleGuess::EndFields);
 
 } // namespace fm

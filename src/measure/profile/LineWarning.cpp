@@ -18,6 +18,12 @@ bool wholeStripOutside(const TMeasureParams& p, int width, int height)
     return right < 0 || bottom < 0 || left >= width || top >= height;
 }
 
+// A position samples the pixels around it; beyond the last pixel's centre it takes in the black outside.
+bool offPicture(double x, double y, int width, int height)
+{
+    return !(x >= 0 && y >= 0 && x <= width - 1 && y <= height - 1);
+}
+
 } // namespace
 
 std::string LineWarning(const TMeasureParams& params, int pictureWidth, int pictureHeight)
@@ -29,6 +35,34 @@ std::string LineWarning(const TMeasureParams& params, int pictureWidth, int pict
     if (pictureWidth > 0 && pictureHeight > 0 && wholeStripOutside(params, pictureWidth, pictureHeight))
         return "Die Messlinie liegt ganz außerhalb des Bildes: jeder Wert ist 0";
     return {};
+}
+
+std::string LineBeyondPictureNotice(const TMeasureParams& params, int pictureWidth, int pictureHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || !LineWarning(params, pictureWidth, pictureHeight).empty())
+        return {};
+    const int64_t steps = params.StepCount;
+    // The positions off the picture lie at the line's ends: only those stretches are counted.
+    int64_t off = 0;
+    for (int64_t i = 0; i <= steps; ++i) {
+        if (!offPicture(StepValue(params.XS, params.XE, i, steps), StepValue(params.YS, params.YE, i, steps),
+                        pictureWidth, pictureHeight))
+            break;
+        ++off;
+    }
+    if (off == steps + 1)
+        return {};
+    for (int64_t i = steps; i > 0; --i) {
+        if (!offPicture(StepValue(params.XS, params.XE, i, steps), StepValue(params.YS, params.YE, i, steps),
+                        pictureWidth, pictureHeight))
+            break;
+        ++off;
+    }
+    if (off == 0)
+        return {};
+    return "Die Messlinie reicht über das Bild (" + std::to_string(pictureWidth) + " × " +
+           std::to_string(pictureHeight) + " Pixel) hinaus: an " + std::to_string(off) + " von " +
+           std::to_string(steps + 1) + " Stellen misst sie nichts";
 }
 
 } // namespace fm

@@ -12,4 +12,9 @@ namespace fm {
 // size 0 has nothing to be outside of.
 std::string LineWarning(const TMeasureParams& params, int pictureWidth, int pictureHeight);
 
+// For a line that starts or ends beyond the picture (a smaller picture loaded under a line drawn on a larger
+// one): how many of its positions lie off the picture, where the curves fall to 0. Empty when every position
+// lies on it, when LineWarning already names the line, or without a picture.
+std::string LineBeyondPictureNotice(const TMeasureParams& params, int pictureWidth, int pictureHeight);
+
 } // namespace fm

@@ -197,8 +197,11 @@ SessionUpdate MeasureSession::Update(const UpdateRequest& request)
                 update.notice = kNoReferenceNotice;
             else if (relative && m_result.positionsWithoutReference > 0)
                 update.notice = NoLightNotice(m_result);
-            if (std::string warning = LineWarning(params, m_sourceWidth, m_sourceHeight); !warning.empty())
-                update.notice = update.notice.empty() ? std::move(warning) : update.notice + " · " + warning;
+            for (std::string warning : {LineWarning(params, m_sourceWidth, m_sourceHeight),
+                                        LineBeyondPictureNotice(params, m_sourceWidth, m_sourceHeight)})
+                if (!warning.empty())
+                    update.notice =
+                        update.notice.empty() ? std::move(warning) : update.notice + " · " + warning;
         }
         update.axisMaximum = AxisMaximum(request.axis);
         update.ticks = Ticks(params);

@@ -11,6 +11,7 @@ namespace fmtest {
 QString ScriptedDialogs::Execute(QFileDialog& dialog)
 {
     dialogNames.append(dialog.objectName());
+    suggestions.append(dialog.selectedFiles().value(0));
     return answers.isEmpty() ? QString() : answers.takeFirst();
 }
 

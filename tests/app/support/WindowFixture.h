@@ -33,6 +33,8 @@ public:
     QString Execute(QFileDialog& dialog) override;
     QStringList answers;
     QStringList dialogNames;
+    // The path each dialog offered when it opened: its folder with the name selected in it.
+    QStringList suggestions;
 };
 
 // A window under test with its collaborators and a temporary folder for fixtures.
