@@ -1,9 +1,11 @@
-// DecodePicture on any bytes under a raster name: a picture of RGB32 pixels, no picture, or a UserError.
+// DecodePicture on any bytes under a raster name: a picture of RGB32 pixels, no picture, or a UserError; and
+// the same for a strip of it, which a JPEG decodes by skipping and cropping.
 #include "FuzzInput.h"
 #include "QtSetup.h"
 #include "common/UserError.h"
 #include "picture/DecodePicture.h"
 
+#include <QImage>
 #include <QString>
 
 #include <sys/mman.h>
@@ -36,6 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool decoded = fm::DecodePictureInto(name, bitmap, &picture);
         fm::fuzz::Check(decoded == !bitmap.Empty(), "the result and the bitmap disagree");
         fm::fuzz::Check(picture.isNull() || picture.format() == QImage::Format_RGB32, "not RGB32");
+    } catch (const fm::UserError&) {
+    }
+    try {
+        using Point = fm::PictureRegion::Point;
+        const fm::PictureRegion strip =
+            fm::PictureRegion::Around({{Point{1, 5}, Point{40, 30}, Point{36, 36}, Point{-3, 11}}}, 2);
+        fm::Bitmap32 part;
+        int missingFromRow = -1;
+        const bool decoded = fm::DecodePictureRegion(name, strip, part, &missingFromRow);
+        fm::fuzz::Check(decoded == !part.Empty(), "the region's result and the bitmap disagree");
+        fm::fuzz::Check(missingFromRow < part.Height(), "a cut below the picture");
     } catch (const fm::UserError&) {
     }
     return 0;
