@@ -197,8 +197,9 @@ private:
         if (cropWidth < m_info.output_width)
             jpeg_crop_scanline(&m_info, &left, &cropWidth);
         // A strip along the rows fills most of each of its rows: their memory at once is cheaper than a fault
-        // per page. A steep strip takes a little of every row, and only the pages it writes.
-        if (MostlyWhole(rows, width))
+        // per page. A steep strip takes a little of every row: the pages of each row's part, one call a row.
+        const bool whole = MostlyWhole(rows, width);
+        if (whole)
             bitmap.PopulateRows(rows.first, rows.last);
         SkipTo(static_cast<JDIMENSION>(std::max(rows.first - kEdgeMargin, 0)));
         m_row.resize(m_info.output_width);
@@ -210,6 +211,8 @@ private:
             const PixelSpan span = m_region.Columns(y, width);
             if (y < rows.first || span.Empty())
                 continue;
+            if (!whole)
+                bitmap.PopulateSpan(y, span.first, span.last);
             uint32_t* target = bits + static_cast<size_t>(y) * static_cast<size_t>(width);
             for (int x = span.first; x <= span.last; ++x)
                 target[x] = m_row[static_cast<size_t>(x) - left] | 0xFF000000u;

@@ -139,6 +139,15 @@ void Bitmap32::PopulateRows(int first, int last)
     m_store->buffer.Populate(static_cast<size_t>(first) * row, static_cast<size_t>(last - first + 1) * row);
 }
 
+void Bitmap32::PopulateSpan(int row, int first, int last)
+{
+    detach();
+    if (!m_store || row < 0 || row >= m_height || first < 0 || first > last || last >= m_width)
+        return;
+    const size_t at = (static_cast<size_t>(row) * m_width + first) * sizeof(uint32_t);
+    m_store->buffer.Populate(at, static_cast<size_t>(last - first + 1) * sizeof(uint32_t));
+}
+
 void Bitmap32::SetPixel(int x, int y, uint32_t color)
 {
     detach();

@@ -38,6 +38,9 @@ public:
     uint32_t* Bits();
     // Provides the memory of rows first..last at once (advice): for a sparse bitmap about to get them.
     void PopulateRows(int first, int last);
+    // The same for columns first..last of one row: one call instead of a fault per page, where a steep strip
+    // takes a little of every row.
+    void PopulateSpan(int row, int first, int last);
     const uint32_t* Bits() const { return m_bits; }
     const uint32_t* ConstBits() const { return m_bits; }
     uint32_t Pixel(int x, int y) const { return m_bits[static_cast<size_t>(y) * m_width + x]; }
