@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace fm {
 
@@ -19,6 +20,19 @@ PixelSpan PixelsOf(double low, double high, int size)
     if (first > last)
         return {};
     return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+// The least and the greatest value of one coordinate over the corners.
+std::pair<double, double> Extent(const std::array<PictureRegion::Point, 4>& corners,
+                                 double PictureRegion::Point::*coordinate)
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const PictureRegion::Point& corner : corners) {
+        low = std::min(low, corner.*coordinate);
+        high = std::max(high, corner.*coordinate);
+    }
+    return {low, high};
 }
 
 } // namespace
@@ -40,12 +54,7 @@ PixelSpan PictureRegion::Rows(int height) const
 {
     if (m_everything)
         return height > 0 ? PixelSpan{0, height - 1} : PixelSpan{};
-    double top = std::numeric_limits<double>::infinity();
-    double bottom = -top;
-    for (const Point& corner : m_corners) {
-        top = std::min(top, corner.y);
-        bottom = std::max(bottom, corner.y);
-    }
+    const auto [top, bottom] = Extent(m_corners, &Point::y);
     return PixelsOf(top - m_slack, bottom + m_slack, height);
 }
 
@@ -81,12 +90,7 @@ PixelSpan PictureRegion::AllColumns(int width, int height) const
     const PixelSpan rows = Rows(height);
     if (m_everything || rows.Empty())
         return m_everything ? Columns(0, width) : PixelSpan{};
-    double left = std::numeric_limits<double>::infinity();
-    double right = -left;
-    for (const Point& corner : m_corners) {
-        left = std::min(left, corner.x);
-        right = std::max(right, corner.x);
-    }
+    const auto [left, right] = Extent(m_corners, &Point::x);
     return PixelsOf(left - m_slack, right + m_slack, width);
 }
 
