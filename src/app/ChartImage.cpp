@@ -7,11 +7,15 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QImageWriter>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+
+#include <vector>
 
 namespace fm {
 
@@ -25,6 +29,33 @@ UserError cannotWrite(const QString& path)
     return UserError("In " + path.toStdString() + " kann nicht geschrieben werden");
 }
 
+// The lines of state in the chart's corners ("kalibriert: …", "linear · Dunkelbild") are widgets over the
+// chart, which its own drawing leaves out.
+std::vector<const QLabel*> shownCornerLabels(const SpectrumChart& chart)
+{
+    std::vector<const QLabel*> shown;
+    for (const QLabel* label : chart.CornerLabels())
+        if (label->isVisibleTo(&chart) && !label->text().isEmpty())
+            shown.push_back(label);
+    return shown;
+}
+
+// Draws them where the screen shows them, in their colours. The font is named by the family that really
+// draws it (the window asks for a face this system may not have), so that a drawing that keeps text as
+// text, such as SVG, names a family a viewer can find.
+void paintCornerLabels(const std::vector<const QLabel*>& labels, QPainter& painter)
+{
+    for (const QLabel* label : labels) {
+        const QPalette palette = label->palette();
+        QFont font = label->font();
+        font.setFamily(QFontInfo(font).family());
+        painter.fillRect(label->geometry(), palette.color(label->backgroundRole()));
+        painter.setFont(font);
+        painter.setPen(palette.color(label->foregroundRole()));
+        painter.drawText(label->geometry(), static_cast<int>(label->alignment()), label->text());
+    }
+}
+
 void paintVector(SpectrumChart& chart, QPaintDevice& device, const QSize& size, const QString& path)
 {
     QCPPainter painter;
@@ -32,6 +63,7 @@ void paintVector(SpectrumChart& chart, QPaintDevice& device, const QSize& size, 
         throw cannotWrite(path);
     painter.setMode(QCPPainter::pmVectorized);
     chart.toPainter(&painter, size.width(), size.height());
+    paintCornerLabels(shownCornerLabels(chart), painter);
     painter.end();
 }
 
@@ -60,7 +92,13 @@ void writePdf(SpectrumChart& chart, QIODevice& file, const QSize& size, const QS
 
 void writePng(SpectrumChart& chart, QIODevice& file, const QSize& size, const QString& path)
 {
-    const QImage image = chart.toPixmap(size.width(), size.height(), PngScale).toImage();
+    QImage image = chart.toPixmap(size.width(), size.height(), PngScale).toImage();
+    if (const std::vector<const QLabel*> labels = shownCornerLabels(chart);
+        !labels.empty() && !image.isNull()) {
+        QPainter painter(&image);
+        painter.scale(PngScale, PngScale);
+        paintCornerLabels(labels, painter);
+    }
     QImageWriter writer(&file, "png");
     if (image.isNull() || !writer.write(image))
         throw cannotWrite(path);

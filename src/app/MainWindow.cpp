@@ -10,16 +10,67 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace fm {
+
+namespace {
+
+// A message box grows with its text and has no scroll bar: the help would reach below a screen of 1366 × 768.
+// Its text goes into a scroll area no larger than a part of the available screen; the box keeps its own text
+// for whoever reads it.
+void ScrollText(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    // Qt's own name for the box's text.
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QScreen* screen = box.screen();
+    if (!grid || !label || !screen)
+        return;
+    auto* text = new QLabel(box.text());
+    text->setObjectName(QStringLiteral("ScrolledText"));
+    text->setTextFormat(box.textFormat());
+    text->setTextInteractionFlags(label->textInteractionFlags());
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room between the words and the scroll bar.
+    text->setContentsMargins(0, 0, text->fontMetrics().averageCharWidth(), 0);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("ScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    delete grid->replaceWidget(label, scroll);
+    label->hide();
+    scroll->setWidget(text);
+    // About 70 characters a line; the rest of the screen is left for the frame, the button and the window.
+    const QRect available = screen->availableGeometry();
+    const int width = std::min(70 * text->fontMetrics().averageCharWidth(), available.width() / 2);
+    const int height = std::min(text->heightForWidth(width), available.height() * 3 / 5);
+    scroll->setFixedSize(width + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent), height);
+}
+
+// Qt centres the box over the window, which may reach beyond the screen's edge.
+void KeepOnScreen(QWidget& box)
+{
+    if (const QScreen* screen = box.screen())
+        box.move(FitIntoScreen(box.frameGeometry(), screen->availableGeometry()).topLeft());
+}
+
+} // namespace
 
 MainWindow::MainWindow(FormMainServices services, QWidget* parent)
     : QMainWindow(parent), m_form(new TFormMain(std::move(services), this))
@@ -139,7 +190,9 @@ void MainWindow::showText(const char* name, const QString& title, const QString&
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::RichText);
     box->setWindowModality(Qt::NonModal);
+    ScrollText(*box);
     box->show();
+    KeepOnScreen(*box);
 }
 
 void MainWindow::ShowOperatingHelp()

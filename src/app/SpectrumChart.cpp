@@ -42,9 +42,16 @@ void setAbsorbance(QCPCurve* curve, const Series& all, const std::vector<std::op
     curve->setData(data);
 }
 
+// Whether the curve shows a point: where the reference has no light there is no absorbance at all.
+bool drawsAbsorbance(const std::vector<std::optional<double>>& absorbance)
+{
+    return std::any_of(absorbance.begin(), absorbance.end(),
+                       [](const auto& value) { return value && std::isfinite(*value); });
+}
+
 void showAbsorbanceAxis(QCPAxis* axis, const std::vector<std::optional<double>>& absorbance)
 {
-    if (absorbance.empty()) {
+    if (!drawsAbsorbance(absorbance)) {
         axis->setVisible(false);
         return;
     }
@@ -156,10 +163,6 @@ void SpectrumChart::ShowResult(const MeasureResult& result)
     setCurve(m_seriesAll, profile.All);
     setAbsorbance(m_seriesAbsorbance, profile.All, result.absorbance);
     showAbsorbanceAxis(yAxis2, result.absorbance);
-    if (result.absorbance.empty())
-        m_seriesAbsorbance->removeFromLegend();
-    else
-        m_seriesAbsorbance->addToLegend();
     bool found = false;
     QCPRange keys;
     for (QCPCurve* curve : {m_seriesR, m_seriesG, m_seriesB, m_seriesAll}) {
@@ -181,6 +184,8 @@ void SpectrumChart::ShowResult(const MeasureResult& result)
     for (QCPCurve* curve : {m_seriesR, m_seriesG, m_seriesB, m_seriesAll})
         if (!curve->data()->isEmpty())
             curve->addToLegend();
+    if (drawsAbsorbance(result.absorbance))
+        m_seriesAbsorbance->addToLegend();
     m_saturationBand->SetRanges(fm::SaturatedRanges(profile.All, result.saturation));
     replot(QCustomPlot::rpQueuedReplot);
     emit ProfileShown();

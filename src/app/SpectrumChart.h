@@ -23,7 +23,8 @@ public:
     QCPCurve* SeriesG() const { return m_seriesG; }
     QCPCurve* SeriesB() const { return m_seriesB; }
     QCPCurve* SeriesAll() const { return m_seriesAll; }
-    // The absorbance on its own axis at the right, shown only while the result carries one.
+    // The absorbance on its own axis at the right and in the legend, shown only while the result carries a
+    // value of it: no axis without its curve.
     QCPCurve* SeriesAbsorbance() const { return m_seriesAbsorbance; }
 
     // Replaces the four curves (and the absorbance) by the result's points, and marks the stretches whose
@@ -51,6 +52,7 @@ public:
     // owner at the chart's top; where it would cover the legend (a narrow window), it goes just below it.
     void AddCornerLabel(QLabel* label);
     void PlaceCornerLabels();
+    const std::vector<QLabel*>& CornerLabels() const { return m_cornerLabels; }
 
     // The layer of the pointer readout, drawn over the curves; left out of exported pictures.
     QCPLayer* ReadoutLayer() const { return layer(QStringLiteral("readout")); }

@@ -1,7 +1,9 @@
 #include "support/ExtrasFixture.h"
 
+#include "app/CalibrationControl.h"
 #include "app/ChartMenu.h"
 #include "app/ChartReadout.h"
+#include "app/PhotometryMenu.h"
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
 #include "app/WindowExtras.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -153,6 +157,97 @@ TEST(ChartMenu, ChartIsSavedAsPngSvgOrPdf)
     ASSERT_TRUE(box.hasMatch());
     EXPECT_NEAR(box.captured(1).toDouble(), chart.width() * 72.0 / 96, 1);
     EXPECT_NEAR(box.captured(2).toDouble(), chart.height() * 72.0 / 96, 1);
+    EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
+}
+
+// The chart exported as the given file; its bytes.
+QByteArray exportChart(WindowFixture& f, const QString& name)
+{
+    const QString path = f.dir.filePath(name);
+    f.dialogs->answers.append(path);
+    menuOf(f.Window()).SaveChartAction()->trigger();
+    return ReadAll(path);
+}
+
+// Pixels of exactly the corner lines' grey (give or take rounding) inside the rectangle.
+int greyTextPixels(const QImage& image, const QRect& rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - 0x40) <= 4 && std::abs(c.green() - 0x40) <= 4 &&
+                std::abs(c.blue() - 0x40) <= 4)
+                ++count;
+        }
+    return count;
+}
+
+// The font family of the SVG's text element that holds the text; empty when there is none.
+QString svgFontOf(const QByteArray& svg, const QString& text)
+{
+    const QString document = QString::fromUtf8(svg);
+    const qsizetype at =
+        document.indexOf(QLatin1Char('>') + text.toHtmlEscaped() + QStringLiteral("</text>"));
+    if (at < 0)
+        return {};
+    const qsizetype element = document.lastIndexOf(QStringLiteral("<text "), at);
+    const QRegularExpressionMatch family = QRegularExpression(QStringLiteral("font-family=\"([^\"]*)\""))
+                                               .match(document.mid(element, at - element));
+    return family.hasMatch() ? family.captured(1) : QStringLiteral("(no font-family)");
+}
+
+// Calibration and photometry are said in the chart's top corners; a saved picture is read later, away from
+// the window, so it says the same in the same place, and the SVG's text names a family that is installed.
+// Switched off again, the saved pictures are what they were before.
+TEST(ChartMenu, SavedPicturesCarryTheLinesOfStateInTheChartsCorners)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    f.Open(f.WritePicture("p.png", PatternPicture(600, 300)));
+    SetHorizontalLine(w, 50);
+    const QByteArray plainPng = exportChart(f, "ohne.png");
+    const QByteArray plainSvg = exportChart(f, "ohne.svg");
+
+    auto* extras = w.findChild<fm::WindowExtras*>();
+    fm::CalibrationSettings calibration;
+    calibration.active = true;
+    calibration.lineXS = 0;
+    calibration.lineYS = 50;
+    calibration.lineXE = 400;
+    calibration.lineYE = 50;
+    calibration.points = {{0, 50, 400}, {200, 50, 600}, {400, 50, 800}};
+    ASSERT_EQ(extras->Calibration()->Apply(calibration), "");
+    extras->Photometry()->LinearAction()->trigger();
+    f.dialogs->answers << f.WritePicture("dunkel.png", UniformPicture(600, 300, QColor(5, 5, 5)));
+    extras->Photometry()->LoadDarkAction()->trigger();
+    const QLabel* labels[] = {extras->Calibration()->StatusLabel(), extras->Photometry()->ActiveLabel()};
+    ASSERT_TRUE(labels[0]->text().startsWith("kalibriert: ")) << labels[0]->text().toStdString();
+    ASSERT_EQ(labels[1]->text(), "linear · Dunkelbild");
+
+    const QImage plain = QImage::fromData(plainPng, "png");
+    const QImage stated = QImage::fromData(exportChart(f, "mit.png"), "png");
+    ASSERT_EQ(stated.size(), plain.size());
+    const QByteArray svg = exportChart(f, "mit.svg");
+    const QByteArray pdf = exportChart(f, "mit.pdf");
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    const QStringList installed = QFontDatabase::families();
+    for (const QLabel* label : labels) {
+        ASSERT_TRUE(label->isVisible()) << label->objectName().toStdString();
+        // The PNG is drawn at twice the chart's size.
+        const QRect rect(label->geometry().topLeft() * 2, label->geometry().size() * 2);
+        EXPECT_GT(greyTextPixels(stated, rect), greyTextPixels(plain, rect) + 40)
+            << label->text().toStdString();
+        const QString family = svgFontOf(svg, label->text());
+        EXPECT_TRUE(installed.contains(family))
+            << label->text().toStdString() << ": " << family.toStdString();
+    }
+
+    extras->Calibration()->SetCalibration(std::nullopt);
+    extras->Photometry()->RemoveDarkAction()->trigger();
+    extras->Photometry()->LinearAction()->trigger();
+    EXPECT_EQ(exportChart(f, "wieder.png"), plainPng);
+    EXPECT_EQ(exportChart(f, "wieder.svg"), plainSvg);
     EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 }
 

@@ -17,6 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +218,42 @@ TEST(MainWindow, HelpShowsHowToUseItAndWhatItIs)
     about->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame->findChildren<QMessageBox*>().size(), 0);
+}
+
+// The help is longer than a small screen is high: both boxes stay inside the available screen, and what does
+// not fit scrolls, with every word of the text still there.
+TEST(MainWindow, HelpBoxesFitTheScreenAndTheirTextScrolls)
+{
+    WindowFixture f;
+    const auto frame = CreateFrame(f);
+    const struct {
+        const char* action;
+        const char* box;
+        bool scrolls;
+    } cases[] = {{"ActionOperatingHelp", "OperatingHelp", true}, {"ActionAbout", "About", false}};
+    for (const auto& c : cases) {
+        Action(*frame, c.action).trigger();
+        auto* box = frame->findChild<QMessageBox*>(c.box);
+        ASSERT_NE(box, nullptr) << c.box;
+        QCoreApplication::processEvents();
+        const QRect available = box->screen()->availableGeometry();
+        EXPECT_LE(box->frameGeometry().height(), available.height()) << c.box;
+        EXPECT_LE(box->frameGeometry().width(), available.width()) << c.box;
+        EXPECT_TRUE(available.contains(box->frameGeometry())) << c.box;
+        auto* scroll = box->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr) << c.box;
+        EXPECT_TRUE(scroll->isVisible()) << c.box;
+        auto* text = qobject_cast<QLabel*>(scroll->widget());
+        ASSERT_NE(text, nullptr) << c.box;
+        EXPECT_EQ(text->text(), box->text()) << c.box;
+        EXPECT_TRUE(text->wordWrap()) << c.box;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls) << c.box;
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << c.box;
+        // Scrolled to the end, the last line is in view.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        EXPECT_GE(scroll->viewport()->height() - text->y(), text->height()) << c.box;
+        box->close();
+    }
 }
 
 // The title names the picture shown; "Zuletzt geöffnet" lists the pictures opened, newest first, and opens

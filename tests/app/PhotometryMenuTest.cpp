@@ -165,6 +165,38 @@ TEST(PhotometryMenu, AbsorbanceHasItsOwnAxisInRelativeMode)
     EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 }
 
+// The absorbance curve is named in the legend like the other curves, and its axis "Absorbanz" is there only
+// while the curve has a point to draw: a reference without light, or a sample without light, leaves none.
+TEST(PhotometryMenu, AbsorbanceIsInTheLegendAndItsAxisOnlyWhileItsCurveIsDrawn)
+{
+    const struct {
+        int reference;
+        int sample;
+        bool drawn;
+    } cases[] = {{200, 100, true}, {0, 100, false}, {200, 0, false}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.reference) + " / " + std::to_string(c.sample);
+        WindowFixture f;
+        fm::TFormMain& w = f.Create();
+        f.Open(f.WritePicture("lampe.png", grey(c.reference)));
+        SetHorizontalLine(w, 50);
+        photometryOf(w).AbsorbanceAction()->trigger();
+        w.ButtonRef->click();
+        f.Open(f.WritePicture("filter.png", grey(c.sample)));
+        w.CheckBoxRef->setChecked(true);
+        ASSERT_FALSE(w.Session().Result().absorbance.empty()) << name;
+
+        fm::SpectrumChart& chart = *w.Chart1;
+        EXPECT_EQ(chart.yAxis2->visible(), c.drawn) << name;
+        EXPECT_EQ(chart.legend->hasItemWithPlottable(chart.SeriesAbsorbance()), c.drawn) << name;
+        EXPECT_TRUE(chart.legend->hasItemWithPlottable(chart.SeriesAll())) << name;
+
+        photometryOf(w).AbsorbanceAction()->trigger();
+        EXPECT_FALSE(chart.yAxis2->visible()) << name;
+        EXPECT_FALSE(chart.legend->hasItemWithPlottable(chart.SeriesAbsorbance())) << name;
+    }
+}
+
 TEST(PhotometryMenu, AveragesFurtherPhotosUntilANewPicture)
 {
     WindowFixture f;
