@@ -7,12 +7,14 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontInfo>
 #include <QImageWriter>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 
 #include <vector>
@@ -67,15 +69,41 @@ void paintVector(SpectrumChart& chart, QPaintDevice& device, const QSize& size, 
     painter.end();
 }
 
+// Every font-family of the SVG named by the family that really draws it: the chart asks for faces this system
+// may not have (the window's "MS Sans Serif"), and a viewer elsewhere would fall back to a font of its own
+// choice, with other widths than the chart was laid out for.
+QByteArray withInstalledFamilies(const QByteArray& svg)
+{
+    static const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+    QString document = QString::fromUtf8(svg);
+    QString result;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = family.globalMatch(document); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString installed = QFontInfo(QFont(match.captured(1))).family().toHtmlEscaped();
+        result += QStringView(document).mid(done, match.capturedStart(1) - done);
+        result += installed;
+        done = match.capturedEnd(1);
+    }
+    result += QStringView(document).mid(done);
+    return result.toUtf8();
+}
+
 void writeSvg(SpectrumChart& chart, QIODevice& file, const QSize& size, const QString& path)
 {
+    QByteArray drawn;
+    QBuffer buffer(&drawn);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setOutputDevice(&file);
+    svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setResolution(ScreenDpi);
     svg.setTitle(QStringLiteral("Farbmesser"));
     paintVector(chart, svg, size, path);
+    const QByteArray fixed = withInstalledFamilies(drawn);
+    if (file.write(fixed) != fixed.size())
+        throw cannotWrite(path);
 }
 
 void writePdf(SpectrumChart& chart, QIODevice& file, const QSize& size, const QString& path)

@@ -243,6 +243,17 @@ TEST(ChartMenu, SavedPicturesCarryTheLinesOfStateInTheChartsCorners)
             << label->text().toStdString() << ": " << family.toStdString();
     }
 
+    // Every text of the SVG, the chart's own too, names an installed family.
+    const QRegularExpression anyFamily(QStringLiteral("font-family=\"([^\"]*)\""));
+    int families = 0;
+    for (const QByteArray& document : {plainSvg, svg}) {
+        for (auto it = anyFamily.globalMatch(QString::fromUtf8(document)); it.hasNext(); ++families) {
+            const QString named = it.next().captured(1);
+            EXPECT_TRUE(installed.contains(named)) << named.toStdString();
+        }
+    }
+    EXPECT_GT(families, 10);
+
     extras->Calibration()->SetCalibration(std::nullopt);
     extras->Photometry()->RemoveDarkAction()->trigger();
     extras->Photometry()->LinearAction()->trigger();
