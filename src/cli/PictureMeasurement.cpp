@@ -41,9 +41,12 @@ PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, co
         session.SetReference(*reference);
     const PictureRegion region = MeasuredRegion(texts, options.overlay);
     session.SetSource(LoadPictureFile(fileNames.front(), PictureRole::Picture, region));
+    // The overlay is drawn on the first photo only: the others give only their strip, whatever is written, so
+    // that a long series held for averaging takes a strip's memory per photo.
+    const PictureRegion strip = MeasuredRegion(texts, false);
     std::vector<Bitmap32> averaged;
     for (size_t i = 1; i < fileNames.size(); ++i)
-        averaged.push_back(LoadPictureFile(fileNames[i], PictureRole::Picture, region));
+        averaged.push_back(LoadPictureFile(fileNames[i], PictureRole::Picture, strip));
     session.SetAveragedPictures(std::move(averaged));
     measured.params = ReadMeasureParams(texts);
     session.SetCalibration(CalibratePicture(options.calibration, session.Source(), measured.params));

@@ -3,6 +3,8 @@
 // that says where the picture ends, not grey rows measured as light.
 #include "support/CliFixtures.h"
 
+#include "cli/PictureMeasurement.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -86,6 +88,36 @@ TEST(StripDecoding, GivesWhatTheWholePictureGives)
             EXPECT_EQ(stripPeaks, fm::test::ReadText(scratch.Path("spitzen.csv")));
             if (strip.code == 0)
                 EXPECT_GT(strip.out.size(), 1000u);
+        }
+    }
+}
+
+// Photos averaged with the first hold only their strip, with an overlay too (it is drawn on the first): a
+// series takes a strip's memory per photo. Pixels far from the line were never decoded.
+TEST(StripDecoding, AveragedPhotosHoldOnlyTheirStrip)
+{
+    Scratch scratch;
+    std::vector<std::string> photos;
+    for (uint32_t seed = 1; seed <= 3; ++seed)
+        photos.push_back(
+            SaveJpeg(scratch, "foto" + std::to_string(seed) + ".jpg", BandPhoto(320, 240, seed)));
+    fm::MeasureFieldTexts texts;
+    texts.XS = "10";
+    texts.YS = "120";
+    texts.XE = "300";
+    texts.YE = "120";
+    texts.Width = "11";
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "with overlay" : "without overlay");
+        fm::MeasureOptions options;
+        options.overlay = overlay;
+        const fm::PictureMeasurement measured = fm::MeasurePictures(photos, texts, nullptr, options);
+        EXPECT_EQ(measured.session.Source().Pixel(5, 5) != 0, overlay);
+        ASSERT_EQ(measured.session.AveragedPictures().size(), 2u);
+        for (const fm::Bitmap32& photo : measured.session.AveragedPictures()) {
+            EXPECT_EQ(photo.Pixel(5, 5), 0u);
+            EXPECT_EQ(photo.Pixel(160, 20), 0u);
+            EXPECT_NE(photo.Pixel(160, 120), 0u);
         }
     }
 }
