@@ -197,7 +197,8 @@ TEST_F(MetafileProcessTest, AnswerAndLimitsOfTheHelper)
 #endif
 }
 
-TEST_F(MetafileProcessTest, AMissingHelperLeavesTheDrawingToTheCaller)
+// No drawing at all: RenderMetafile then says that the helper is missing (the programs draw nowhere else).
+TEST_F(MetafileProcessTest, AMissingHelperGivesNoDrawing)
 {
     EXPECT_TRUE(fm::RenderMetafileInHelper(m_dir.filePath("fehlt"), SmallWmf()).isNull());
 }
