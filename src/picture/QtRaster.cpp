@@ -183,8 +183,13 @@ void DrawMetafile(const QByteArray& data, Bitmap32& bitmap)
 bool EncodePng(const Bitmap32& bitmap, std::string& bytes)
 {
     // A view onto the bitmap's own pixels, no copy; the bitmap's layout is Qt's 0xAARRGGBB.
-    const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
-                       static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
+    QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
+                 static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
+    // 96 dpi, as the file has always said: a new image takes the screen's resolution, which differs with the
+    // application that runs (none at all in the command line).
+    constexpr int kDotsPerMeter = 3780;
+    image.setDotsPerMeterX(kDotsPerMeter);
+    image.setDotsPerMeterY(kDotsPerMeter);
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);

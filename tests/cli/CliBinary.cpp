@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
 
@@ -40,6 +41,32 @@ TEST(CliBinary, MeasuresAPictureToStdout)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, test::RunTool({picture}).out);
     EXPECT_EQ(result.out.rfind("wavelength,red,green,blue,weighted\n400,30,60,90,", 0), 0u);
+}
+
+// The program links no Qt Gui: JPEG is its own, other formats and the overlay's PNG come through the module
+// it loads. Each way gives what the tool linked in one piece gives.
+TEST(CliBinary, PicturesAndOverlaysThroughTheModule)
+{
+    test::Scratch scratch;
+    const QImage image = test::HorizontalGradient(320, 200);
+    const std::string png = scratch.SavePng("p.png", image);
+    const std::string tiff = scratch.Path("p.tif");
+    const std::string jpeg = scratch.Path("p.jpg");
+    ASSERT_TRUE(image.save(QString::fromStdString(tiff), "TIFF"));
+    ASSERT_TRUE(image.save(QString::fromStdString(jpeg), "JPEG", 90));
+    for (const std::string& picture : {png, tiff, jpeg}) {
+        SCOPED_TRACE(picture);
+        const std::string overlay = scratch.Path("linie.png");
+        const std::string linked = scratch.Path("linie-linked.png");
+        const ProcessResult result = RunBinary(
+            {QStringLiteral("--overlay"), QString::fromStdString(overlay), QString::fromStdString(picture)});
+        ASSERT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const test::CliResult inProcess = test::RunTool({"--overlay", linked, picture});
+        EXPECT_EQ(result.out, inProcess.out);
+        EXPECT_EQ(test::ReadText(overlay), test::ReadText(linked));
+        EXPECT_GT(result.out.size(), 1000u);
+    }
 }
 
 TEST(CliBinary, ExitCodes)
