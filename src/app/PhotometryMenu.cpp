@@ -34,7 +34,7 @@ QFileDialog* createOpenDialog(QWidget* parent, const char* name, QFileDialog::Fi
 }
 
 // The lamp as the line over the chart names it.
-QString lampText(const std::string& spec, const ReferenceLight& light)
+QString lampText(const std::string& lampName, const ReferenceLight& light)
 {
     const QString name = QString::fromStdString(light.Name());
     const QString lower = name.toLower();
@@ -46,7 +46,7 @@ QString lampText(const std::string& spec, const ReferenceLight& light)
         return QStringLiteral("Schwarzer Strahler %1 K").arg(name.mid(7));
     if (lower.startsWith(QLatin1String("daylight:")))
         return QStringLiteral("Tageslicht %1 K").arg(name.mid(9));
-    return QStringLiteral("Lampe ") + QFileInfo(QString::fromStdString(spec)).fileName();
+    return QStringLiteral("Lampe ") + QFileInfo(QString::fromStdString(lampName)).fileName();
 }
 
 std::optional<double> askWithDialog(QWidget* parent, const QString& title, double minimum, double maximum,
@@ -154,7 +154,7 @@ QString PhotometryMenu::ActiveText() const
         active << QStringLiteral("Absorbanz");
     if (!m_session.AveragedPictures().empty())
         active << QStringLiteral("%1 Bilder gemittelt").arg(m_session.AveragedPictures().size() + 1);
-    if (!m_lampSpec.empty())
+    if (!m_lampName.empty())
         active << m_lampText;
     return active.join(QStringLiteral(" · "));
 }
@@ -215,19 +215,19 @@ void PhotometryMenu::PictureChanged()
     showState();
 }
 
-void PhotometryMenu::SetReferenceLamp(const std::string& spec)
+void PhotometryMenu::SetReferenceLamp(const std::string& lampName)
 {
-    const ReferenceLight light = ReferenceLight::Parse(spec);
+    const ReferenceLight light = ReferenceLight::Parse(lampName);
     m_session.SetReferenceSpectrum(ToReferenceSpectrum(light));
-    m_lampSpec = spec;
-    m_lampText = lampText(spec, light);
+    m_lampName = lampName;
+    m_lampText = lampText(lampName, light);
     changed();
 }
 
 void PhotometryMenu::ClearReferenceLamp()
 {
     m_session.SetReferenceSpectrum(std::nullopt);
-    m_lampSpec.clear();
+    m_lampName.clear();
     m_lampText.clear();
     changed();
 }
@@ -258,14 +258,14 @@ QString PhotometryMenu::ApplyLight(const LightMeasurementSettings& settings)
 {
     QString message;
     m_session.SetReferenceSpectrum(std::nullopt);
-    m_lampSpec.clear();
+    m_lampName.clear();
     m_lampText.clear();
     if (!settings.referenceSpectrum.empty()) {
         try {
             const ReferenceLight light = ReferenceLight::Parse(settings.referenceSpectrum);
             m_session.SetReferenceSpectrum(ToReferenceSpectrum(light));
-            m_lampSpec = settings.referenceSpectrum;
-            m_lampText = lampText(m_lampSpec, light);
+            m_lampName = settings.referenceSpectrum;
+            m_lampText = lampText(m_lampName, light);
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what()) +
                       QStringLiteral(": gemessen wird ohne Spektrum der Lampe, bis eines gewählt wird");
@@ -313,7 +313,7 @@ void PhotometryMenu::showState()
     m_absorbance->setChecked(m_session.Absorbance());
     m_removeDark->setEnabled(m_session.DarkPicture().has_value());
     m_endAverage->setEnabled(!m_session.AveragedPictures().empty());
-    const QString lamp = QString::fromStdString(m_lampSpec).toLower();
+    const QString lamp = QString::fromStdString(m_lampName).toLower();
     m_lampA->setChecked(lamp == QLatin1String("a"));
     m_lampPlanck->setChecked(lamp.startsWith(QLatin1String("planck:")));
     m_lampDaylight->setChecked(lamp.startsWith(QLatin1String("daylight:")) || lamp == QLatin1String("d65"));

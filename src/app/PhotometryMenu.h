@@ -65,9 +65,9 @@ public:
 
     // The reference lamp's spectrum as ReferenceLight::Parse reads it ("A", "planck:3000", a file's path);
     // throws UserError for one that cannot be read and keeps the one in use.
-    void SetReferenceLamp(const std::string& spec);
+    void SetReferenceLamp(const std::string& lampName);
     void ClearReferenceLamp();
-    const std::string& ReferenceLampSpec() const { return m_lampSpec; }
+    const std::string& ReferenceLampName() const { return m_lampName; }
     // Asks for a temperature in kelvin between the bounds; none when the user cancels. Replaced in tests.
     using TemperatureQuestion = std::function<std::optional<double>(const QString& title, double minimum,
                                                                     double maximum, double value)>;
@@ -76,7 +76,7 @@ public:
     void AskDaylightLamp();
     void LoadLampFile();
 
-    LightMeasurementSettings LightSettings() const { return {m_lampSpec}; }
+    LightMeasurementSettings LightSettings() const { return {m_lampName}; }
     // Takes stored settings, without recalculating. A lamp that cannot be read stays off; the returned
     // message says so (empty when all went well).
     QString ApplyLight(const LightMeasurementSettings& settings);
@@ -99,7 +99,7 @@ private:
     HandlerRunner m_run;
     std::function<void()> m_changed;
     QString m_notice; // what the last picture change switched off
-    std::string m_lampSpec;
+    std::string m_lampName;
     QString m_lampText; // the lamp as the line over the chart names it
     TemperatureQuestion m_askTemperature;
     QMenu* m_menu;

@@ -39,8 +39,9 @@ struct CliOptions {
     std::optional<std::string> autoCalibrationLamp;  // --auto-calibrate LAMP, a known line list's key
     std::optional<std::string> peaksFile;            // --peaks FILE: the found peaks as CSV
     // The light itself; the spectrum unset: the configuration file's section, if any.
-    std::optional<std::string> referenceSpectrum; // --reference-spectrum SPEC: the reference lamp's spectrum
-    std::optional<std::string> metricsFile;       // --metrics FILE: the light's figures as JSON
+    std::optional<std::string>
+        referenceSpectrum;                  // --reference-spectrum SPEKTRUM: the reference lamp's spectrum
+    std::optional<std::string> metricsFile; // --metrics FILE: the light's figures as JSON
     std::vector<std::string> pictures;
 };
 

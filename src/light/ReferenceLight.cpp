@@ -43,22 +43,23 @@ std::optional<double> Kelvin(std::string text)
     return value;
 }
 
-double KelvinIn(const std::string& spec, const std::string& text, double minKelvin, const std::string& what)
+double KelvinIn(const std::string& lampName, const std::string& text, double minKelvin,
+                const std::string& what)
 {
     const auto kelvin = Kelvin(text);
     if (!kelvin)
-        throw UserError("Referenzlicht „" + spec + "“: „" + text + "“ ist keine Temperatur in Kelvin.");
+        throw UserError("Referenzlicht „" + lampName + "“: „" + text + "“ ist keine Temperatur in Kelvin.");
     if (*kelvin < minKelvin || *kelvin > kMaxKelvin)
-        throw UserError("Referenzlicht „" + spec + "“: " + what + " gibt es nur von " +
+        throw UserError("Referenzlicht „" + lampName + "“: " + what + " gibt es nur von " +
                         GermanNumber(minKelvin, 0) + " bis " + GermanNumber(kMaxKelvin, 0) +
                         " K, nicht für " + GermanNumber(*kelvin, 3) + " K.");
     return *kelvin;
 }
 
 // A file is named by a path; a bare word is meant as one of the names.
-bool LooksLikePath(const std::string& spec)
+bool LooksLikePath(const std::string& lampName)
 {
-    return spec.find('/') != std::string::npos || spec.find('.') != std::string::npos;
+    return lampName.find('/') != std::string::npos || lampName.find('.') != std::string::npos;
 }
 
 } // namespace
@@ -69,31 +70,31 @@ ReferenceLight::ReferenceLight(std::string name, std::function<double(double)> v
 {
 }
 
-ReferenceLight ReferenceLight::Parse(const std::string& spec)
+ReferenceLight ReferenceLight::Parse(const std::string& lampName)
 {
-    const std::string lower = Lower(spec);
+    const std::string lower = Lower(lampName);
     if (lower == "a")
         return IlluminantA();
     if (lower == "d65")
         return D65();
-    const auto colon = spec.find(':');
-    if (colon != std::string::npos && !LooksLikePath(spec.substr(0, colon))) {
+    const auto colon = lampName.find(':');
+    if (colon != std::string::npos && !LooksLikePath(lampName.substr(0, colon))) {
         const std::string kind = lower.substr(0, colon);
-        const std::string value = spec.substr(colon + 1);
+        const std::string value = lampName.substr(colon + 1);
         if (kind == "planck") {
-            ReferenceLight light = Planck(KelvinIn(spec, value, kPlanckMinKelvin, "Schwarze Strahler"));
-            light.m_name = spec;
+            ReferenceLight light = Planck(KelvinIn(lampName, value, kPlanckMinKelvin, "Schwarze Strahler"));
+            light.m_name = lampName;
             return light;
         }
         if (kind == "daylight") {
-            ReferenceLight light = Daylight(KelvinIn(spec, value, kDaylightMinKelvin, "CIE-Tageslicht"));
-            light.m_name = spec;
+            ReferenceLight light = Daylight(KelvinIn(lampName, value, kDaylightMinKelvin, "CIE-Tageslicht"));
+            light.m_name = lampName;
             return light;
         }
     }
-    if (LooksLikePath(spec))
-        return FromSpectrum(spec, ReadSpectrumCsv(spec));
-    throw UserError("Unbekanntes Referenzlicht „" + spec +
+    if (LooksLikePath(lampName))
+        return FromSpectrum(lampName, ReadSpectrumCsv(lampName));
+    throw UserError("Unbekanntes Referenzlicht „" + lampName +
                     "“: erlaubt sind A, D65, planck:KELVIN, daylight:KELVIN oder eine CSV-Datei "
                     "Wellenlänge,Leistung.");
 }

@@ -14,7 +14,7 @@ public:
     // "A", "D65" (either case), "planck:KELVIN" (1000 to 25000 K), "daylight:KELVIN" (4000 to 25000 K; a
     // decimal comma is taken too), or the path of a `wavelength,power` table (see ParseSpectrumCsv). Throws
     // UserError with a German message.
-    static ReferenceLight Parse(const std::string& spec);
+    static ReferenceLight Parse(const std::string& lampName);
     static ReferenceLight IlluminantA();
     static ReferenceLight D65();
     static ReferenceLight Planck(double kelvin);

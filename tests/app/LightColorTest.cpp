@@ -217,7 +217,7 @@ TEST(LightColor, LampIsKeptInItsOwnSection)
     photometryOf(f.Window()).SetReferenceLamp("planck:3200");
     f.Restart();
     fm::PhotometryMenu& menu = photometryOf(f.Window());
-    EXPECT_EQ(menu.ReferenceLampSpec(), "planck:3200");
+    EXPECT_EQ(menu.ReferenceLampName(), "planck:3200");
     EXPECT_TRUE(f.Window().Session().GetReferenceSpectrum());
     EXPECT_EQ(menu.ActiveText(), "Schwarzer Strahler 3200 K");
     EXPECT_NE(ReadAll(f.SettingsPath()).indexOf("Referenzspektrum=planck:3200"), -1);

@@ -22,7 +22,7 @@ double Planck(double nm, double kelvin)
 }
 
 struct Named {
-    std::string spec;
+    std::string lampName;
     double nm;
     double value; // relative to the value at 560 nm, which is 100
     double tolerance;
@@ -33,10 +33,10 @@ class NamedLight : public testing::TestWithParam<Named> {};
 TEST_P(NamedLight, GivesItsPublishedOrPhysicalValue)
 {
     const Named c = GetParam();
-    const ReferenceLight light = ReferenceLight::Parse(c.spec);
-    EXPECT_EQ(strcasecmp(light.Name().c_str(), c.spec.c_str()), 0) << light.Name();
-    EXPECT_NEAR(light.ValueAt(560), 100, 1e-9) << c.spec;
-    EXPECT_NEAR(light.ValueAt(c.nm), c.value, c.tolerance) << c.spec;
+    const ReferenceLight light = ReferenceLight::Parse(c.lampName);
+    EXPECT_EQ(strcasecmp(light.Name().c_str(), c.lampName.c_str()), 0) << light.Name();
+    EXPECT_NEAR(light.ValueAt(560), 100, 1e-9) << c.lampName;
+    EXPECT_NEAR(light.ValueAt(c.nm), c.value, c.tolerance) << c.lampName;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         Named{"daylight:5003", 400, 49.3075, 0.05}, Named{"daylight:5503 K", 450, 97.99, 0.01}));
 
 struct Refused {
-    std::string spec;
+    std::string lampName;
     std::string messagePart;
 };
 
@@ -62,8 +62,8 @@ TEST_P(RefusedLight, SaysWhyInGerman)
 {
     const Refused c = GetParam();
     try {
-        (void)ReferenceLight::Parse(c.spec);
-        FAIL() << c.spec << " was accepted";
+        (void)ReferenceLight::Parse(c.lampName);
+        FAIL() << c.lampName << " was accepted";
     } catch (const UserError& e) {
         EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
     }

@@ -313,7 +313,7 @@ TEST(MeasureSession, PhotometryPicturesFollowThePicturesSize)
 
 // Relative values against a reference less its dark picture: where the dark picture takes all of the
 // reference's light there is no value and the notice counts those positions; the picture against itself is
-// 100 % wherever light is left. Without photometry the specified 0 stays, and the notice counts it too.
+// 100 % wherever light is left. Without photometry the plain 0 stays, and the notice counts it too.
 TEST(MeasureSession, RelativeValuesOnlyWhereTheReferenceHasLight)
 {
     const fm::MeasureFieldTexts texts{.XS = "0", .YS = "4", .XE = "39", .YE = "4", .Width = "1"};

@@ -1,4 +1,4 @@
-// Our JPEG decoder against Qt's reader, which the specified pictures were decoded with: the same pixels for
+// Our JPEG decoder against Qt's reader, which decoded every picture before it: the same pixels for
 // every kind of JPEG, whole or only in a region, and a cut file told with the row where it ends.
 #include "picture/DecodePicture.h"
 
