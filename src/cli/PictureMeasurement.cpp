@@ -15,10 +15,8 @@ PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFiel
     return MeasurePictures({fileName}, texts, reference, options);
 }
 
-PictureRegion MeasuredRegion(const MeasureFieldTexts& texts, bool overlay)
+PictureRegion MeasuredRegion(const MeasureFieldTexts& texts)
 {
-    if (overlay)
-        return PictureRegion::Everything();
     try {
         return StripRegion(ReadMeasureParams(texts));
     } catch (const UserError&) {
@@ -39,11 +37,11 @@ PictureMeasurement MeasurePictures(const std::vector<std::string>& fileNames, co
     session.SetReferenceSpectrum(options.referenceSpectrum);
     if (reference)
         session.SetReference(*reference);
-    const PictureRegion region = MeasuredRegion(texts, options.overlay);
-    session.SetSource(LoadPictureFile(fileNames.front(), PictureRole::Picture, region));
-    // The overlay is drawn on the first photo only: the others give only their strip, whatever is written, so
-    // that a long series held for averaging takes a strip's memory per photo.
-    const PictureRegion strip = MeasuredRegion(texts, false);
+    // The overlay needs the whole first photo; the others give only their strip, whatever is written, so that
+    // a long series held for averaging takes a strip's memory per photo.
+    const PictureRegion strip = MeasuredRegion(texts);
+    session.SetSource(LoadPictureFile(fileNames.front(), PictureRole::Picture,
+                                      options.overlay ? PictureRegion::Everything() : strip));
     std::vector<Bitmap32> averaged;
     for (size_t i = 1; i < fileNames.size(); ++i)
         averaged.push_back(LoadPictureFile(fileNames[i], PictureRole::Picture, strip));

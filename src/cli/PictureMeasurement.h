@@ -37,10 +37,9 @@ struct MeasureOptions {
     bool overlay = true;
 };
 
-// The pixels of the pictures that a measurement with these options reads: everything for an overlay,
-// otherwise the strip along the line (everything when the fields do not read: the measurement then tells
-// why).
-PictureRegion MeasuredRegion(const MeasureFieldTexts& texts, bool overlay);
+// The pixels of the pictures that the profile along the fields' line reads (everything when the fields do
+// not read: the measurement then tells why).
+PictureRegion MeasuredRegion(const MeasureFieldTexts& texts);
 
 // Throws UserError when the file gives no picture, the fields overflow or the profile cannot be taken.
 PictureMeasurement MeasurePicture(const std::string& fileName, const MeasureFieldTexts& texts,

@@ -135,7 +135,7 @@ PhotometrySettings photometrySettings(const CliOptions& options)
 // The reference lamp's spectrum as written: the command line's, else the configuration file's when the run
 // measures relative in linear light (the window keeps it there for any measurement). A file named in the
 // configuration is seen from where the configuration lies. Empty: none.
-std::string referenceSpectrumSpec(const CliOptions& options, const PhotometrySettings& photometry)
+std::string referenceSpectrumName(const CliOptions& options, const PhotometrySettings& photometry)
 {
     if (options.referenceSpectrum) {
         if (!photometry.linearLight)
@@ -145,21 +145,21 @@ std::string referenceSpectrumSpec(const CliOptions& options, const PhotometrySet
     }
     if (!options.configFile || !options.referencePicture || !photometry.linearLight)
         return {};
-    std::string spec = ReadLightMeasurementSettings(IniFile(*options.configFile)).referenceSpectrum;
+    std::string lampName = ReadLightMeasurementSettings(IniFile(*options.configFile)).referenceSpectrum;
     std::error_code error;
-    const std::filesystem::path beside = std::filesystem::path(*options.configFile).parent_path() / spec;
-    if (!spec.empty() && std::filesystem::path(spec).is_relative() &&
+    const std::filesystem::path beside = std::filesystem::path(*options.configFile).parent_path() / lampName;
+    if (!lampName.empty() && std::filesystem::path(lampName).is_relative() &&
         std::filesystem::is_regular_file(beside, error))
-        spec = beside.string();
-    return spec;
+        lampName = beside.string();
+    return lampName;
 }
 
 // A spectrum that cannot be read or does not cover what is measured is a usage error: the run would not
 // measure what it was asked to.
-ReferenceLight parseReferenceSpectrum(const std::string& spec)
+ReferenceLight parseReferenceSpectrum(const std::string& lampName)
 {
     try {
-        return ReferenceLight::Parse(spec);
+        return ReferenceLight::Parse(lampName);
     } catch (const UserError& e) {
         throw CliUsageError(std::string("Referenzspektrum: ") + e.what());
     }
@@ -300,20 +300,20 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
     const FieldTexts fields = loadFieldTexts(options);
     const MeasureFieldTexts texts = fields.MeasureTexts();
     const PhotometrySettings photometry = photometrySettings(options);
-    const std::string spectrumSpec = referenceSpectrumSpec(options, photometry);
-    if (options.metricsFile && spectrumSpec.empty())
+    const std::string spectrumName = referenceSpectrumName(options, photometry);
+    if (options.metricsFile && spectrumName.empty())
         throw CliUsageError("--metrics braucht das Spektrum der Referenzlampe (--reference-spectrum) und "
                             "lineares Licht (--linear).");
     std::vector<std::string> moreInputs;
     if (!photometry.darkPicture.empty())
         moreInputs.push_back(photometry.darkPicture);
     std::error_code fileError;
-    if (!spectrumSpec.empty() && std::filesystem::is_regular_file(spectrumSpec, fileError))
-        moreInputs.push_back(spectrumSpec);
+    if (!spectrumName.empty() && std::filesystem::is_regular_file(spectrumName, fileError))
+        moreInputs.push_back(spectrumName);
     CheckOutputTargets(options, moreInputs);
     std::optional<ReferenceLight> lamp;
-    if (!spectrumSpec.empty())
-        lamp = parseReferenceSpectrum(spectrumSpec);
+    if (!spectrumName.empty())
+        lamp = parseReferenceSpectrum(spectrumName);
     MeasureOptions measure;
     measure.calibration = calibrationRequest(options, err);
     measure.saturation = options.saturation;
@@ -324,8 +324,8 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
         std::string report;
         try {
             const PictureMessages messages(photometry.darkPicture, report);
-            measure.dark = LoadPictureFile(photometry.darkPicture, PictureRole::DarkPicture,
-                                           MeasuredRegion(texts, false));
+            measure.dark =
+                LoadPictureFile(photometry.darkPicture, PictureRole::DarkPicture, MeasuredRegion(texts));
             measure.darkPath = photometry.darkPicture;
         } catch (const std::exception& e) {
             err << report;

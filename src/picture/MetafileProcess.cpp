@@ -1,12 +1,10 @@
 #include "picture/MetafileProcess.h"
 
 #include "common/UserError.h"
+#include "picture/HelperFiles.h"
 #include "picture/MetafilePipe.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
 
@@ -25,6 +23,8 @@
 namespace fm {
 
 namespace {
+
+constexpr const char* kHelperName = "farbmesser-metafile";
 
 [[noreturn]] void ThrowInvalid()
 {
@@ -82,29 +82,16 @@ private:
 
 QString MetafileHelperPathFrom(const QString& programDir)
 {
-    const QString name = QStringLiteral("farbmesser-metafile");
-    for (const QString& candidate :
-         {programDir + u'/' + name, programDir + QStringLiteral("/" FARBMESSER_HELPER_FROM_BIN "/") + name}) {
-        const QFileInfo file(candidate);
-        if (file.isFile() && file.isExecutable())
-            return QDir::cleanPath(file.absoluteFilePath());
-    }
-    return {};
+    return InstalledHelperFile(programDir, QString::fromLatin1(kHelperName), true);
 }
 
 QString MetafileHelperPath()
 {
-    if (QCoreApplication::instance()) {
-        const QString installed = MetafileHelperPathFrom(QCoreApplication::applicationDirPath());
-        if (!installed.isEmpty())
-            return installed;
-    }
 #ifdef FARBMESSER_METAFILE_HELPER
-    const QFileInfo built(QStringLiteral(FARBMESSER_METAFILE_HELPER));
-    if (built.isFile() && built.isExecutable())
-        return built.filePath();
+    return HelperFile(QString::fromLatin1(kHelperName), QStringLiteral(FARBMESSER_METAFILE_HELPER), true);
+#else
+    return HelperFile(QString::fromLatin1(kHelperName), QString(), true);
 #endif
-    return {};
 }
 
 QImage RenderMetafileInHelper(const QString& helper, const QByteArray& data,

@@ -1,10 +1,7 @@
 #include "picture/RasterCodec.h"
 
 #include "common/UserError.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include "picture/HelperFiles.h"
 
 #include <dlfcn.h>
 #include <mutex>
@@ -20,9 +17,12 @@ constexpr const char* kModuleName = "farbmesser-qtimage.so";
 
 const RasterCodec* LoadModule(QString& tried)
 {
-    tried = RasterModulePathFrom(QCoreApplication::applicationDirPath());
-    if (tried.isEmpty())
-        tried = QStringLiteral(FARBMESSER_QTIMAGE_MODULE);
+    const QString name = QString::fromLatin1(kModuleName);
+    tried = HelperFile(name, QStringLiteral(FARBMESSER_QTIMAGE_MODULE), false);
+    if (tried.isEmpty()) {
+        tried = ExpectedHelperFile(name);
+        return nullptr;
+    }
     void* module = ::dlopen(QFile::encodeName(tried).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         return nullptr;
@@ -32,20 +32,6 @@ const RasterCodec* LoadModule(QString& tried)
 }
 
 } // namespace
-
-QString RasterModulePathFrom(const QString& programDir)
-{
-    if (programDir.isEmpty())
-        return {};
-    const QDir dir(programDir);
-    for (const QString& candidate :
-         {dir.filePath(QString::fromLatin1(kModuleName)),
-          QDir::cleanPath(dir.filePath(QStringLiteral(FARBMESSER_HELPER_FROM_BIN "/") + kModuleName))}) {
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    }
-    return {};
-}
 
 const RasterCodec& TheRasterCodec()
 {

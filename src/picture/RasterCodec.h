@@ -27,7 +27,4 @@ struct RasterCodec {
 // it, or in the build tree. Throws UserError "Das Modul farbmesser-qtimage fehlt: ..." when there is none.
 const RasterCodec& TheRasterCodec();
 
-// Where the module is looked for, in that order, for a program in programDir.
-QString RasterModulePathFrom(const QString& programDir);
-
 } // namespace fm
