@@ -35,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         fm::Bitmap32 bitmap;
         QImage picture;
-        const bool decoded = fm::DecodePictureInto(name, bitmap, &picture);
+        int missingFromRow = -1;
+        const bool decoded = fm::DecodePictureInto(name, bitmap, &picture, &missingFromRow);
         fm::fuzz::Check(decoded == !bitmap.Empty(), "the result and the bitmap disagree");
+        fm::fuzz::Check(missingFromRow < bitmap.Height(), "a cut below the picture");
         fm::fuzz::Check(picture.isNull() || picture.format() == QImage::Format_RGB32, "not RGB32");
     } catch (const fm::UserError&) {
     }

@@ -25,7 +25,11 @@ constexpr int kRowGroup = 16;
 struct ErrorManager {
     jpeg_error_mgr pub{};
     std::jmp_buf jump{};
-    int cutRow = -1; // the first row of the block row that the data ran out in
+    int cutRow = -1;      // the first row of the block row that the file ended in
+    bool starved = false; // the decoder wanted data that was not there
+    // The file's end alone is no cut: the decoder reads a few bytes ahead, so a file that lacks only its
+    // closing marker ends there too. Pixels are missing only when the decoder ran short of data.
+    bool Cut() const { return cutRow >= 0 && starved; }
 };
 
 struct DeviceSource {
@@ -43,6 +47,8 @@ extern "C" void ErrorExit(j_common_ptr info)
 extern "C" void EmitMessage(j_common_ptr info, int level)
 {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
+        errors->starved = true;
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF && errors->cutRow < 0) {
         // The decoder works a block row ahead of the rows it has handed out (the upsampling needs the next
         // one), so the cut lies in the block row that begins at or after the rows handed out so far.
@@ -143,7 +149,7 @@ public:
             DecodeWhole(bitmap);
         else
             DecodeRegion(bitmap);
-        return {JpegOutcome::Decoded, m_errors.cutRow};
+        return {JpegOutcome::Decoded, CutRow()};
     }
 
 private:
@@ -152,6 +158,12 @@ private:
         return (m_info.jpeg_color_space == JCS_YCbCr || m_info.jpeg_color_space == JCS_RGB ||
                 m_info.jpeg_color_space == JCS_GRAYSCALE) &&
                (m_info.num_components == 1 || m_info.num_components == 3);
+    }
+
+    // The row from which the picture is fill, or -1. A block row below the last row holds no pixel.
+    int CutRow() const
+    {
+        return m_errors.Cut() && m_errors.cutRow < static_cast<int>(m_info.image_height) ? m_errors.cutRow : -1;
     }
 
     void CheckSize() const
@@ -239,10 +251,10 @@ private:
         const JDIMENSION blockRows = static_cast<JDIMENSION>(std::max(m_info.max_v_samp_factor, 1) * DCTSIZE);
         while (m_info.output_scanline < row) {
             const JDIMENSION start = m_info.output_scanline;
-            const bool ranOut = m_errors.cutRow >= 0;
+            const bool ranOut = m_errors.Cut();
             jpeg_skip_scanlines(&m_info, m_blockwise ? std::min(row - start, blockRows - start % blockRows)
                                                      : row - start);
-            if (ranOut || m_errors.cutRow < 0)
+            if (ranOut || !m_errors.Cut())
                 continue;
             m_cutWhileSkipping = true;
             m_errors.cutRow =

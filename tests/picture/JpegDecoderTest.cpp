@@ -211,6 +211,32 @@ TEST(JpegDecoder, DataAfterTheEndMarkerIsNoCut)
     ExpectRegionOf(part, QtDecoded(bytes), strip.region);
 }
 
+TEST(JpegDecoder, AFileWithoutItsEndMarkerLacksNoRow)
+{
+    // Every pixel's data is there; only the two closing bytes are missing (some cameras and tools write
+    // such files). Heights that end inside a block row and on its edge.
+    QTemporaryDir dir;
+    for (const Kind kind : {Kind::Yuv420, Kind::Yuv422, Kind::Progressive}) {
+        for (const int height : {6, 320}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " height " << height);
+            const QByteArray bytes = EncodeJpeg(Pattern(40, height), kind);
+            ASSERT_TRUE(bytes.endsWith("\xFF\xD9"));
+            const QString path = WriteFile(dir, QStringLiteral("ohne-ende.jpg"), bytes.chopped(2));
+            Bitmap32 whole;
+            int missing = 7;
+            ASSERT_TRUE(fm::DecodePictureInto(path, whole, nullptr, &missing));
+            EXPECT_EQ(missing, -1);
+            ExpectRegionOf(whole, QtDecoded(bytes), PictureRegion::Everything());
+            using P = PictureRegion::Point;
+            const PictureRegion strip = PictureRegion::Around({{P{1, 2}, P{30, 2}, P{30, 5}, P{1, 5}}}, 2);
+            Bitmap32 part;
+            ASSERT_TRUE(fm::DecodePictureRegion(path, strip, part, &missing));
+            EXPECT_EQ(missing, -1);
+            ExpectRegionOf(part, QtDecoded(bytes), strip);
+        }
+    }
+}
+
 TEST(JpegDecoder, TellsWhereACutFileEnds)
 {
     QTemporaryDir dir;
