@@ -163,7 +163,8 @@ private:
     // The row from which the picture is fill, or -1. A block row below the last row holds no pixel.
     int CutRow() const
     {
-        return m_errors.Cut() && m_errors.cutRow < static_cast<int>(m_info.image_height) ? m_errors.cutRow : -1;
+        return m_errors.Cut() && m_errors.cutRow < static_cast<int>(m_info.image_height) ? m_errors.cutRow
+                                                                                         : -1;
     }
 
     void CheckSize() const
