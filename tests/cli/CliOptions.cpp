@@ -1,8 +1,10 @@
 #include "cli/CliOptions.h"
+#include "cli/CliOptionTable.h"
 #include "cli/CliUsageError.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -112,6 +114,38 @@ TEST(CliOptions, RefusesCommandLinesThatCannotRun)
         for (const std::string& arg : args)
             line += arg + ' ';
         EXPECT_THROW(ParseCliOptions(args), CliUsageError) << line;
+    }
+}
+
+// Each row of the option table as the parser takes it: a value option wants its value, a switch refuses
+// one, and the help lists the option under its label.
+TEST(CliOptions, TheParserAndTheHelpKnowEveryRowOfTheTable)
+{
+    const std::string help = CliHelpText();
+    const std::string usage = CliUsageText();
+    for (const CliOption& row : CliOptionTable()) {
+        SCOPED_TRACE(row.name);
+        const size_t label = help.find("\n  " + row.label);
+        ASSERT_NE(label, std::string::npos);
+        EXPECT_TRUE(std::isspace(static_cast<unsigned char>(help[label + 3 + row.label.size()])));
+        EXPECT_NE(usage.find(row.name), std::string::npos);
+        auto message = [](const Args& args) {
+            try {
+                ParseCliOptions(args);
+            } catch (const CliUsageError& error) {
+                return std::string(error.what());
+            }
+            return std::string();
+        };
+        if (TakesValue(row)) {
+            EXPECT_EQ(message({"a.png", row.name}), "Option " + row.name + " braucht einen Wert.");
+            EXPECT_EQ(message({row.name + "=", "a.png"}).find("Unbekannte Option"), std::string::npos);
+        } else if (row.argument == CliArgument::None) {
+            EXPECT_EQ(message({row.name + "=1", "a.png"}), "Option " + row.name + " nimmt keinen Wert.");
+        } else {
+            EXPECT_EQ(message({row.name + "=1", "a.png"}), "Unbekannte Option " + row.name + ".");
+            EXPECT_EQ(message({row.name, "--bogus"}), "");
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 // function called, COMPREPLY read.
 #include "support/RunProgram.h"
 
+#include "cli/CliOptionTable.h"
 #include "cli/CliOptions.h"
+#include "measure/calibration/LineLists.h"
 #include "measure/params/ParameterFields.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,53 @@ TEST_F(Completion, OffersExactlyTheOptionsOfTheHelpText)
         options.insert(it.next().captured(1).toStdString());
     EXPECT_EQ(Offered({"-"}), options);
     EXPECT_EQ(Offered({"--"}), options);
+    std::set<std::string> table;
+    for (const fm::CliOption& row : fm::CliOptionTable())
+        table.insert(row.name);
+    EXPECT_EQ(options, table);
+}
+
+// Every option of the parser's table, completed as its row says: a new option that the completion does not
+// know fails here.
+TEST_F(Completion, CompletesEachOptionsValueAsTheOptionTableSays)
+{
+    using fm::CliArgument;
+    using Words = std::set<std::string>;
+    Words lamps;
+    for (const fm::LineList& list : fm::BuiltInLineLists())
+        lamps.insert(list.Key);
+    const Words files = {"spektrum.png", "spektrum.jpg", "serie", "sonne"};
+    for (const fm::CliOption& row : fm::CliOptionTable()) {
+        SCOPED_TRACE(row.name);
+        const QString name = QString::fromStdString(row.name);
+        switch (row.argument) {
+        case CliArgument::None:
+        case CliArgument::Action:
+            // The next word is a picture again.
+            EXPECT_EQ(Offered({name, "s"}), files);
+            break;
+        case CliArgument::File:
+            EXPECT_EQ(Offered({name, "s"}), files);
+            EXPECT_EQ(Offered({name, "-"}), Words{"-x.png"});
+            break;
+        case CliArgument::Folder:
+            EXPECT_EQ(Offered({name, "s"}), (Words{"serie", "sonne"}));
+            break;
+        case CliArgument::Field:
+            EXPECT_EQ(Offered({name, "EditR"}), Words{"EditR="});
+            break;
+        case CliArgument::Lamp:
+            EXPECT_EQ(Offered({name, ""}), lamps);
+            break;
+        case CliArgument::Spectrum:
+            EXPECT_EQ(Offered({name, "D"}), Words{"D65"});
+            EXPECT_EQ(Offered({name, "sp"}), (Words{"spektrum.png", "spektrum.jpg"}));
+            break;
+        case CliArgument::Text:
+            EXPECT_EQ(Offered({name, ""}), Words{});
+            break;
+        }
+    }
 }
 
 TEST_F(Completion, OffersEveryFieldKeyForSet)

@@ -2,6 +2,7 @@
 // layout.
 #include "support/RunProgram.h"
 
+#include "cli/CliOptionTable.h"
 #include "cli/CliOptions.h"
 #include "measure/params/ParameterFields.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -96,6 +98,26 @@ TEST(ManPages, DescribeEveryOptionOfTheCommandLineAndItsExitCodes)
             QRegularExpression("\\.TP\\n\\.BI? " + QRegularExpression::escape(escaped) + "[ \\n]")))
             << option.toStdString();
     }
+    // Exactly the parser's options have entries, a value shown in italics where the option takes one.
+    std::set<QString> entries;
+    const QRegularExpression entry(QStringLiteral("\\.TP\\n\\.(BI?) ((?:\\\\-|[a-z])+)[ \\n]"));
+    std::map<QString, bool> takesValue;
+    for (auto it = entry.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString name = match.captured(2);
+        name.replace("\\-", "-");
+        if (!name.startsWith("--"))
+            continue;
+        entries.insert(name);
+        takesValue[name] = match.captured(1) == "BI";
+    }
+    std::set<QString> table;
+    for (const fm::CliOption& row : fm::CliOptionTable()) {
+        const QString name = QString::fromStdString(row.name);
+        table.insert(name);
+        EXPECT_EQ(takesValue[name], fm::TakesValue(row)) << row.name;
+    }
+    EXPECT_EQ(entries, table);
     const qsizetype exitCodes = page.indexOf(".SH RÜCKGABEWERT");
     ASSERT_GE(exitCodes, 0);
     for (const char* code : {".B 0\n", ".B 1\n", ".B 2\n"})
