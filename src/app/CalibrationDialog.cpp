@@ -26,9 +26,6 @@ namespace fm {
 
 namespace {
 
-// A line is offered for a peak this close to it (nm).
-constexpr double kOfferWithin = 3;
-
 QString german(double value, int decimals)
 {
     return QString::fromStdString(GermanNumber(value, decimals));
@@ -67,21 +64,6 @@ QPushButton* addButton(QBoxLayout* layout, const QString& text, const char* name
     button->setAutoDefault(false);
     layout->addWidget(button);
     return button;
-}
-
-// A wavelength as typed: decimal comma or point, an optional "nm" and anything after it.
-std::optional<double> typedWavelength(QString text)
-{
-    text = text.trimmed();
-    const int unit = text.indexOf(QStringLiteral("nm"));
-    if (unit >= 0)
-        text = text.left(unit).trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
 }
 
 } // namespace
@@ -165,10 +147,10 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
     connect(m_peakTable, &QTableWidget::cellDoubleClicked, this, [this] { m_run([this] { TakePoint(); }); });
     connect(m_peakTable, &QTableWidget::currentCellChanged, this, [this](int row) { offerNearestLine(row); });
 
-    if (const auto& active = m_session.ActiveCalibration())
-        m_points = active->Points;
     fillLines();
-    refit();
+    if (const auto& active = m_session.ActiveCalibration())
+        m_picking.SetPoints(active->Points, line());
+    showFit();
     resize(560, 620);
 }
 
@@ -210,25 +192,19 @@ void CalibrationDialog::Refresh()
 {
     // The chosen peak stays chosen when the line still gives as many.
     const int row = m_peakTable->currentRow();
-    const size_t before = m_peaks.size();
-    m_curve.clear();
-    m_peaks.clear();
+    const size_t before = m_picking.Peaks().size();
+    m_picking.FindPeaks(m_session.Source(), line(), m_session.ActiveCalibration(), lamp());
     fillPeaks();
-    const TMeasureParams params = line();
-    m_curve = PlainWeightedCurve(m_session.Source(), params);
-    m_peaks = WeightedCurvePeaks(m_curve, params, m_session.ActiveCalibration(),
-                                 lamp().Kind == LineKind::Absorption);
-    fillPeaks();
-    if (row >= 0 && m_peaks.size() == before)
+    if (row >= 0 && m_picking.Peaks().size() == before)
         m_peakTable->selectRow(row);
 }
 
 void CalibrationDialog::fillPeaks()
 {
-    m_peakTable->setRowCount(static_cast<int>(m_peaks.size()));
-    const TMeasureParams params = m_peaks.empty() ? TMeasureParams{} : line();
-    for (size_t i = 0; i < m_peaks.size(); ++i) {
-        const Peak& peak = m_peaks[i];
+    m_peakTable->setRowCount(static_cast<int>(m_picking.Peaks().size()));
+    const TMeasureParams params = m_picking.Peaks().empty() ? TMeasureParams{} : line();
+    for (size_t i = 0; i < m_picking.Peaks().size(); ++i) {
+        const Peak& peak = m_picking.Peaks()[i];
         const PicturePoint point = SampledStepPoint(params, peak.Step);
         setRow(m_peakTable, static_cast<int>(i),
                {german(peak.Wavelength, 2), german(point.X, 2), german(point.Y, 2), german(peak.Height, 1),
@@ -238,41 +214,25 @@ void CalibrationDialog::fillPeaks()
 
 void CalibrationDialog::offerNearestLine(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_peaks.size()))
+    if (row < 0 || static_cast<size_t>(row) >= m_picking.Peaks().size())
         return;
-    // Where the points taken so far put the peak, else the present scale; the lamp's line nearest to that is
-    // offered when it is close, and nothing otherwise, so that a rough scale never suggests a wrong line.
-    double wavelength = m_peaks[static_cast<size_t>(row)].Wavelength;
-    if (m_fit) {
-        const PicturePoint point = SampledStepPoint(line(), m_peaks[static_cast<size_t>(row)].Step);
-        wavelength = CalibratedWavelength(*m_fit, point.X, point.Y);
-    }
-    int nearest = -1;
-    for (int i = 0; i < m_wavelength->count(); ++i)
-        if (nearest < 0 || std::fabs(m_wavelength->itemData(i).toDouble() - wavelength) <
-                               std::fabs(m_wavelength->itemData(nearest).toDouble() - wavelength))
-            nearest = i;
-    if (nearest >= 0 && std::fabs(m_wavelength->itemData(nearest).toDouble() - wavelength) <= kOfferWithin)
-        m_wavelength->setCurrentIndex(nearest);
+    const std::optional<size_t> offered = m_picking.OfferedLine(static_cast<size_t>(row), line(), lamp());
+    if (offered)
+        m_wavelength->setCurrentIndex(static_cast<int>(*offered));
     else
         m_wavelength->setEditText(QString());
 }
 
 void CalibrationDialog::SelectNear(double wavelength)
 {
-    int best = -1;
-    for (size_t i = 0; i < m_peaks.size(); ++i)
-        if (best < 0 || std::fabs(m_peaks[i].Wavelength - wavelength) <
-                            std::fabs(m_peaks[static_cast<size_t>(best)].Wavelength - wavelength))
-            best = static_cast<int>(i);
-    if (best >= 0)
-        m_peakTable->selectRow(best);
+    if (const std::optional<size_t> peak = m_picking.PeakNear(wavelength))
+        m_peakTable->selectRow(static_cast<int>(*peak));
 }
 
 void CalibrationDialog::TakePoint()
 {
     const int row = m_peakTable->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_peaks.size()))
+    if (row < 0 || static_cast<size_t>(row) >= m_picking.Peaks().size())
         throw UserError(
             "Bitte zuerst eine gefundene Spitze wählen (in der Liste oder per Klick ins Diagramm).");
     QVariant known = m_wavelength->currentData();
@@ -280,79 +240,56 @@ void CalibrationDialog::TakePoint()
                         m_wavelength->currentText() == m_wavelength->itemText(m_wavelength->currentIndex());
     const std::optional<double> wavelength = picked && known.isValid()
                                                  ? std::optional<double>(known.toDouble())
-                                                 : typedWavelength(m_wavelength->currentText());
+                                                 : TypedWavelength(m_wavelength->currentText().toStdString());
     if (!wavelength)
         throw UserError("Die Wellenlänge \"" + m_wavelength->currentText().toStdString() +
                         "\" ist keine Zahl in nm.");
-    const PicturePoint point = SampledStepPoint(line(), m_peaks[static_cast<size_t>(row)].Step);
-    m_points.push_back({point.X, point.Y, *wavelength});
-    refit();
+    m_picking.Take(static_cast<size_t>(row), *wavelength, line());
+    showFit();
 }
 
 void CalibrationDialog::RemovePoint()
 {
     const int row = m_pointTable->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_points.size()))
+    if (row < 0)
         return;
-    m_points.erase(m_points.begin() + row);
-    refit();
+    m_picking.Remove(static_cast<size_t>(row), line());
+    showFit();
 }
 
 void CalibrationDialog::RemoveAllPoints()
 {
-    m_points.clear();
-    refit();
+    m_picking.RemoveAll();
+    showFit();
 }
 
 void CalibrationDialog::AutoCalibrate()
 {
-    if (m_curve.empty())
+    if (!m_picking.HasCurve())
         Refresh();
-    TMeasureParams guess = line();
-    // Under an active calibration the end fields are not the scale; its own ends are the better guess.
-    if (const auto& active = m_session.ActiveCalibration()) {
-        const StepWavelength scale = CalibratedStepWavelength(*active, guess);
-        guess.LS = static_cast<float>(scale(0));
-        guess.LE = static_cast<float>(scale(guess.StepCount));
-    }
-    // A guess that misses (end fields far off, or a scale that no longer fits the line) must not stop the
-    // search: without one, every scale that puts the lines within the extreme wavelengths is tried.
-    AutoCalibrationResult result;
-    try {
-        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp());
-    } catch (const UserError&) {
-        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp(), {}, ScaleGuess::None);
-    }
-    m_points = result.Fit.Points;
-    refit();
+    m_picking.AutoCalibrate(line(), lamp(), m_session.ActiveCalibration());
+    showFit();
 }
 
-void CalibrationDialog::refit()
+void CalibrationDialog::showFit()
 {
-    m_fit.reset();
-    m_fitError.clear();
-    if (m_points.size() >= 2) {
-        try {
-            m_fit = FitCalibration(m_points, line());
-        } catch (const UserError& e) {
-            m_fitError = QString::fromUtf8(e.what());
-        }
-    }
     fillPoints();
     m_remove->setEnabled(!m_pointTable->selectedItems().isEmpty());
-    m_removeAll->setEnabled(!m_points.empty());
+    m_removeAll->setEnabled(!m_picking.Points().empty());
     m_status->setText(FitText());
-    m_status->setStyleSheet(m_fitError.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
+    m_status->setStyleSheet(m_picking.FitError().empty() ? QString() : QStringLiteral("color: #b00000"));
 }
 
 void CalibrationDialog::fillPoints()
 {
-    m_pointTable->setRowCount(static_cast<int>(m_points.size()));
-    for (size_t i = 0; i < m_points.size(); ++i) {
-        const CalibrationPoint& point = m_points[i];
+    const std::vector<CalibrationPoint>& points = m_picking.Points();
+    const std::optional<Calibration>& fit = m_picking.Fit();
+    m_pointTable->setRowCount(static_cast<int>(points.size()));
+    for (size_t i = 0; i < points.size(); ++i) {
+        const CalibrationPoint& point = points[i];
         QString residual;
-        if (m_fit) {
-            const double value = m_fit->Residuals[i];
+        if (fit) {
+            const double value = fit->Residuals[i];
             residual = (value >= 0 ? QStringLiteral("+") : QString()) + GermanFixed(value, 3);
         }
         setRow(m_pointTable, static_cast<int>(i),
@@ -362,28 +299,30 @@ void CalibrationDialog::fillPoints()
 
 QString CalibrationDialog::FitText() const
 {
-    if (!m_fitError.isEmpty())
-        return m_fitError;
-    if (!m_fit)
+    const std::optional<Calibration>& fit = m_picking.Fit();
+    if (!m_picking.FitError().empty())
+        return QString::fromStdString(m_picking.FitError());
+    if (!fit)
         return QStringLiteral("Für eine Kalibrierung braucht es mindestens zwei Punkte.");
     QString text = QStringLiteral("Grad %1 aus %2 Punkten, RMS %3 nm")
-                       .arg(m_fit->Degree())
-                       .arg(m_fit->Points.size())
-                       .arg(GermanFixed(m_fit->Rms, 3));
+                       .arg(fit->Degree())
+                       .arg(fit->Points.size())
+                       .arg(GermanFixed(fit->Rms, 3));
     // The residuals vanish where the points just suffice; each point foretold by the others does not.
-    if (std::isfinite(m_fit->LeaveOneOutRms))
+    if (std::isfinite(fit->LeaveOneOutRms))
         text += QStringLiteral(", ohne je einen Punkt vorhergesagt RMS %1 nm")
-                    .arg(GermanFixed(m_fit->LeaveOneOutRms, 3));
+                    .arg(GermanFixed(fit->LeaveOneOutRms, 3));
     return text;
 }
 
 void CalibrationDialog::Apply()
 {
-    if (!m_fit) {
-        throw UserError(m_fitError.isEmpty() ? "Für eine Kalibrierung braucht es mindestens zwei Punkte."
-                                             : m_fitError.toStdString());
+    if (!m_picking.Fit()) {
+        throw UserError(m_picking.FitError().empty()
+                            ? "Für eine Kalibrierung braucht es mindestens zwei Punkte."
+                            : m_picking.FitError());
     }
-    m_apply(m_fit);
+    m_apply(m_picking.Fit());
     Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/HandlerRunner.h"
 #include "measure/calibration/Calibration.h"
+#include "measure/calibration/CalibrationPicking.h"
 #include "measure/calibration/Peaks.h"
 #include "measure/session/MeasureSession.h"
 
@@ -44,9 +45,9 @@ public:
     void Apply();
     void SwitchOff();
 
-    const std::vector<Peak>& Peaks() const { return m_peaks; }
-    const std::vector<CalibrationPoint>& Points() const { return m_points; }
-    const std::optional<Calibration>& Fit() const { return m_fit; }
+    const std::vector<Peak>& Peaks() const { return m_picking.Peaks(); }
+    const std::vector<CalibrationPoint>& Points() const { return m_picking.Points(); }
+    const std::optional<Calibration>& Fit() const { return m_picking.Fit(); }
     QString FitText() const;
 
     QComboBox* LampBox() const { return m_lamp; }
@@ -63,7 +64,7 @@ private:
     void fillLines();
     void fillPeaks();
     void offerNearestLine(int row);
-    void refit();
+    void showFit();
     void fillPoints();
     TMeasureParams line() const;
 
@@ -71,11 +72,7 @@ private:
     HandlerRunner m_run;
     std::function<MeasureFieldTexts()> m_fieldTexts;
     std::function<void(std::optional<Calibration>)> m_apply;
-    std::vector<double> m_curve;
-    std::vector<Peak> m_peaks;
-    std::vector<CalibrationPoint> m_points;
-    std::optional<Calibration> m_fit;
-    QString m_fitError;
+    CalibrationPicking m_picking;
     QComboBox* m_lamp;
     QComboBox* m_wavelength;
     QTableWidget* m_peakTable;
