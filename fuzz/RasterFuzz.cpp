@@ -4,6 +4,7 @@
 #include "QtSetup.h"
 #include "common/UserError.h"
 #include "picture/DecodePicture.h"
+#include "picture/PictureErrors.h"
 
 #include <QImage>
 #include <QString>
@@ -20,6 +21,8 @@ int g_file = -1;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fm::fuzz::StartGuiApplication();
+    // 16 MiB of pixels: large pictures only cost time.
+    fm::LimitPictureBytes(qint64(16) << 20);
     // The decoder takes a file name: a file in memory, rewritten for every input, spares the disk.
     g_file = ::memfd_create("picture", MFD_CLOEXEC);
     if (g_file < 0)

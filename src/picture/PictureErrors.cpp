@@ -13,9 +13,20 @@ void ThrowPictureTooLarge(const QString& fileName, qint64 width, qint64 height)
                         .toStdString());
 }
 
+namespace {
+
+qint64 g_pictureBytes = qint64(1) << 31;
+
+} // namespace
+
 bool PictureTooLarge(qint64 width, qint64 height)
 {
-    return width * height * 4 > (qint64(1) << 31);
+    return width * height * 4 > g_pictureBytes;
+}
+
+void LimitPictureBytes(qint64 bytes)
+{
+    g_pictureBytes = bytes;
 }
 
 } // namespace fm

@@ -10,4 +10,8 @@ namespace fm {
 // Whether a picture of this size needs more than the 2 GiB that one bitmap may take.
 bool PictureTooLarge(qint64 width, qint64 height);
 
+// Lowers that limit for the whole process. For the fuzz targets: a few hundred bytes of JPEG may rightly
+// describe a picture of gigabytes, whose decoding takes seconds and tells nothing new.
+void LimitPictureBytes(qint64 bytes);
+
 } // namespace fm
