@@ -79,6 +79,23 @@ LightPhotoRenderer::LightPhotoRenderer(LightScene scene) : m_scene(scene) {}
 
 fm::Bitmap32 LightPhotoRenderer::Photo(const std::function<double(double)>& power, uint64_t seed) const
 {
+    return Photo(power, Exposure{m_scene.exposure, m_scene.readNoise, 0, seed});
+}
+
+fm::Bitmap32 LightPhotoRenderer::Photo(const std::function<double(double)>& power,
+                                       const Exposure& exposure) const
+{
+    return picture(columnLight(power, exposure.level), exposure);
+}
+
+fm::Bitmap32 LightPhotoRenderer::DarkPhoto(const Exposure& exposure) const
+{
+    return picture(std::vector<std::array<double, 3>>(static_cast<size_t>(m_scene.width)), exposure);
+}
+
+std::vector<std::array<double, 3>> LightPhotoRenderer::columnLight(const std::function<double(double)>& power,
+                                                                   double level) const
+{
     const LightScene& s = m_scene;
     const double nmPerColumn = (s.lastWavelength - s.firstWavelength) / (s.lastColumn - s.firstColumn);
     // Each column: the lens spreads a wavelength's slit image over neighbouring columns and the pixel
@@ -106,9 +123,18 @@ fm::Bitmap32 LightPhotoRenderer::Photo(const std::function<double(double)>& powe
         }
         columns[static_cast<size_t>(x)] = light;
     }
-    const double scale = brightest > 0 ? s.exposure / brightest : 0;
+    const double scale = brightest > 0 ? level / brightest : 0;
+    for (std::array<double, 3>& light : columns)
+        for (double& channel : light)
+            channel *= scale;
+    return columns;
+}
 
-    Noise noise(seed);
+fm::Bitmap32 LightPhotoRenderer::picture(const std::vector<std::array<double, 3>>& columns,
+                                         const Exposure& exposure) const
+{
+    const LightScene& s = m_scene;
+    Noise noise(exposure.seed);
     fm::Bitmap32 bitmap;
     bitmap.SetSize(s.width, s.height);
     uint32_t* pixel = bitmap.Bits();
@@ -117,10 +143,15 @@ fm::Bitmap32 LightPhotoRenderer::Photo(const std::function<double(double)>& powe
         const double slit = 0.5 * (std::erf((y - s.row + s.slitHalfHeight) / edge) -
                                    std::erf((y - s.row - s.slitHalfHeight) / edge));
         for (int x = 0; x < s.width; ++x) {
+            const double offset = s.blackLevel * (0.7 + 0.6 * x / s.width);
             uint32_t color = 0xFF000000u;
             for (int c = 0; c < 3; ++c) {
-                const double value =
-                    columns[static_cast<size_t>(x)][c] * scale * slit + s.readNoise * noise.Next();
+                const double light = columns[static_cast<size_t>(x)][c] * slit;
+                const double sigma = exposure.shotNoise > 0
+                                         ? std::sqrt(exposure.readNoise * exposure.readNoise +
+                                                     exposure.shotNoise * std::max(light, 0.0))
+                                         : exposure.readNoise;
+                const double value = light + offset + sigma * noise.Next();
                 color |= toCode(value) << (16 - 8 * c);
             }
             *pixel++ = color;

@@ -3,13 +3,16 @@
 // Photos of a light's spectrum as a camera behind a grating takes them, rendered from physics written here:
 // any spectral power distribution seen through a slit and a linearly dispersing grating, a lens that blurs
 // each wavelength's image, three overlapping camera channel responses that fall off towards both ends of the
-// visible range, a little sensor noise, the sRGB transfer function and rounding to 8 bits. The truth is the
-// light's own spectrum.
+// visible range, the camera's black offset, sensor noise, the sRGB transfer function and rounding to 8 bits.
+// Each photo is its own exposure: its own brightness, noise and seed, as the lamp, the reference and the
+// dark picture are taken one after another. The truth is the light's own spectrum.
 #include "measure/raster/Bitmap32.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fmtest {
 
@@ -27,6 +30,19 @@ struct LightScene {
     // Linear light (full scale 1) of the brightest channel at the brightest column.
     double exposure = 0.85;
     double readNoise = 0.002; // linear sigma
+    // Linear light that every photo carries whatever its exposure, the light on or off: what the
+    // development leaves of the sensor's offset. It rises across the picture from 0.7 to 1.3 times this
+    // value, the same in every photo, so that only a dark picture takes it away.
+    double blackLevel = 0;
+};
+
+// One photo's exposure: time and gain, as the brightness they give and the noise that comes with the gain.
+struct Exposure {
+    // Linear light (full scale 1) of the brightest channel at the brightest column.
+    double level = 0.85;
+    double readNoise = 0.002; // linear sigma
+    double shotNoise = 0;     // variance per unit of linear signal
+    uint64_t seed = 1;
 };
 
 class LightPhotoRenderer {
@@ -38,12 +54,22 @@ public:
     // The photo of a light whose spectral power (any unit) is `power`, exposed so that its brightest channel
     // reaches the scene's exposure; its own noise from `seed`.
     fm::Bitmap32 Photo(const std::function<double(double)>& power, uint64_t seed) const;
+    // The same with an exposure of its own.
+    fm::Bitmap32 Photo(const std::function<double(double)>& power, const Exposure& exposure) const;
+    // The dark picture: the light off, only the black offset and the noise of `exposure` (its level unused).
+    fm::Bitmap32 DarkPhoto(const Exposure& exposure) const;
 
     // The fields of the measurement line along the spectrum's row, `width` pixels wide, 0.3 / 0.5 / 0.2
     // weights and the limit at 10 %, as --set arguments.
     std::vector<std::string> LineSettings(int width) const;
 
 private:
+    // Each column's linear light per channel, the brightest channel at the brightest column scaled to
+    // `level`.
+    std::vector<std::array<double, 3>> columnLight(const std::function<double(double)>& power,
+                                                   double level) const;
+    fm::Bitmap32 picture(const std::vector<std::array<double, 3>>& columns, const Exposure& exposure) const;
+
     LightScene m_scene;
 };
 
