@@ -3,6 +3,7 @@
 #include "LightPhotoRenderer.h"
 #include "cli/MetricsJson.h"
 #include "cli/support/CliFixtures.h"
+#include "cli/support/JsonFields.h"
 #include "export/OutputFiles.h"
 #include "light/LightMetrics.h"
 #include "light/ReferenceLight.h"
@@ -17,6 +18,8 @@ namespace fm {
 namespace {
 
 using test::CsvRows;
+using test::JsonArray;
+using test::JsonNumber;
 using test::ParseCsv;
 using test::RunTool;
 using test::Scratch;
@@ -25,35 +28,6 @@ using test::ToDouble;
 // CIE illuminant A is Planck's law at 2848 K with the second radiation constant of its time, 1.435e7 nm K;
 // the renderer's constant is today's 1.4388e7, so a halogen lamp that is illuminant A has this temperature.
 constexpr double kHalogenKelvin = 2848 * 1.4388 / 1.435;
-
-// The number after "key": in a one-line JSON object; none for null or a missing key.
-std::optional<double> jsonNumber(const std::string& json, const std::string& key)
-{
-    const std::string tag = "\"" + key + "\":";
-    const size_t at = json.find(tag);
-    if (at == std::string::npos || json.compare(at + tag.size(), 4, "null") == 0)
-        return std::nullopt;
-    return std::stod(json.substr(at + tag.size()));
-}
-
-// The numbers of "key":[a,b,...].
-std::vector<double> jsonArray(const std::string& json, const std::string& key)
-{
-    const std::string tag = "\"" + key + "\":[";
-    std::vector<double> values;
-    size_t at = json.find(tag);
-    if (at == std::string::npos)
-        return values;
-    at += tag.size();
-    while (at < json.size() && json[at] != ']') {
-        size_t used = 0;
-        values.push_back(std::stod(json.substr(at), &used));
-        at += used;
-        if (json[at] == ',')
-            ++at;
-    }
-    return values;
-}
 
 struct Photos {
     Scratch scratch;
@@ -169,20 +143,20 @@ TEST(RunCliLightMeasurement, LampAgainstHalogenGivesTheLampsColour)
     ASSERT_EQ(json.back(), '\n');
     const LightMetrics truth = MeasureLight(Spectrum::Sampled(380, 780, 1, fmtest::WarmWhiteLed));
     ASSERT_TRUE(truth.temperature.kelvin && truth.rendering);
-    const std::optional<double> x = jsonNumber(json, "x");
-    const std::optional<double> y = jsonNumber(json, "y");
-    const std::optional<double> cct = jsonNumber(json, "cct");
-    const std::optional<double> ra = jsonNumber(json, "ra");
+    const std::optional<double> x = JsonNumber(json, "x");
+    const std::optional<double> y = JsonNumber(json, "y");
+    const std::optional<double> cct = JsonNumber(json, "cct");
+    const std::optional<double> ra = JsonNumber(json, "ra");
     ASSERT_TRUE(x && y && cct && ra) << json;
     EXPECT_NEAR(*x, truth.xy.x, 0.001) << json;
     EXPECT_NEAR(*y, truth.xy.y, 0.001) << json;
     EXPECT_NEAR(*cct, *truth.temperature.kelvin, 0.005 * *truth.temperature.kelvin) << json;
     EXPECT_NEAR(*ra, truth.rendering->ra, 1) << json;
-    EXPECT_EQ(jsonArray(json, "r").size(), 14u) << json;
-    EXPECT_EQ(jsonArray(json, "range").size(), 2u) << json;
+    EXPECT_EQ(JsonArray(json, "r").size(), 14u) << json;
+    EXPECT_EQ(JsonArray(json, "range").size(), 2u) << json;
     for (const char* key :
          {"u_prime", "v_prime", "duv", "peak_wavelength", "fwhm", "dominant_wavelength", "purity"})
-        EXPECT_TRUE(jsonNumber(json, key)) << key << ": " << json;
+        EXPECT_TRUE(JsonNumber(json, key)) << key << ": " << json;
     std::cout << "truth: x " << truth.xy.x << " y " << truth.xy.y << " CCT " << *truth.temperature.kelvin
               << " Ra " << truth.rendering->ra << "\nmeasured: x " << *x << " y " << *y << " CCT " << *cct
               << " Ra " << *ra << '\n';
@@ -220,7 +194,7 @@ TEST(RunCliLightMeasurement, MetricsFollowTheOutputRules)
     ASSERT_EQ(inDir.code, 0) << inDir.err;
     EXPECT_TRUE(test::FileExists(dir + "/led.csv"));
     const std::string json = test::ReadText(dir + "/led.metrics.json");
-    EXPECT_TRUE(jsonNumber(json, "cct")) << json;
+    EXPECT_TRUE(JsonNumber(json, "cct")) << json;
     EXPECT_FALSE(test::FileExists(p.scratch.Path("m.json")));
 
     const test::CliResult toStdout =
@@ -277,7 +251,7 @@ TEST(MetricsJsonTest, UndefinedFiguresAreNull)
         for (const std::string& key : c.nulls)
             EXPECT_NE(json.find("\"" + key + "\":null"), std::string::npos) << key << ": " << json;
         for (const std::string& key : c.numbers)
-            EXPECT_TRUE(jsonNumber(json, key)) << key << ": " << json;
+            EXPECT_TRUE(JsonNumber(json, key)) << key << ": " << json;
     }
 }
 
