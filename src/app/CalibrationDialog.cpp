@@ -216,8 +216,7 @@ void CalibrationDialog::Refresh()
     fillPeaks();
     const TMeasureParams params = line();
     m_curve = PlainWeightedCurve(m_session.Source(), params);
-    m_peaks = WeightedCurvePeaks(m_curve, params, m_session.ActiveCalibration(),
-                                 lamp().Kind == LineKind::Absorption);
+    m_peaks = WeightedCurvePeaks(m_curve, params, m_session.ActiveCalibration(), lamp().Kind);
     fillPeaks();
     if (row >= 0 && m_peaks.size() == before)
         m_peakTable->selectRow(row);
