@@ -73,8 +73,9 @@ static void BM_PeaksAndFit(benchmark::State& state)
         std::vector<fm::CalibrationPoint> points;
         for (double wavelength : picked) {
             const double step = (wavelength - 380) / 340 * lamp.line.StepCount + 3;
-            points.push_back(fm::SnapPoint(
-                peaks, lamp.line, {100 + step * 6000 / lamp.line.StepCount, 300, wavelength}, false, 5));
+            points.push_back(fm::SnapPoint(peaks, lamp.line,
+                                           {100 + step * 6000 / lamp.line.StepCount, 300, wavelength},
+                                           fm::LineKind::Emission, 5));
         }
         const fm::Calibration fit = fm::FitCalibration(points, lamp.line);
         benchmark::DoNotOptimize(fit.Coefficients.data());

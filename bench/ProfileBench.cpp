@@ -52,7 +52,7 @@ static void BM_ProfileLinear(benchmark::State& state)
 {
     const ProfileSetup setup(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const fm::MeasureResult result = fm::ComputeLinearProfile(setup.bitmap, setup.params, 1);
+        const fm::MeasureResult result = fm::ComputeLinearProfile(setup.bitmap, setup.params, {.threads = 1});
         benchmark::DoNotOptimize(result.curves.All.Points().data());
     }
     state.SetItemsProcessed(state.iterations() * setup.samples());

@@ -83,7 +83,7 @@ std::vector<fm::CalibrationPoint> pointsFrom(std::string_view bytes)
 }
 
 void fitGivenPoints(const std::vector<fm::CalibrationPoint>& points, const std::vector<fm::Peak>& peaks,
-                    const fm::TMeasureParams& line, bool dips, const fm::LineList& lamp)
+                    const fm::TMeasureParams& line, const fm::LineList& lamp)
 {
     try {
         checkScale(fm::FitCalibration(points, line), line);
@@ -92,7 +92,7 @@ void fitGivenPoints(const std::vector<fm::CalibrationPoint>& points, const std::
     try {
         std::vector<fm::CalibrationPoint> snapped;
         for (const fm::CalibrationPoint& given : points)
-            snapped.push_back(fm::SnapPoint(peaks, line, given, dips, 5, &lamp));
+            snapped.push_back(fm::SnapPoint(peaks, line, given, lamp.Kind, 5, &lamp));
         checkScale(fm::FitCalibration(snapped, line), line);
     } catch (const fm::UserError&) {
     }
@@ -133,7 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto& lamps = fm::BuiltInLineLists();
     const fm::LineList& lamp = lamps[byteAt(options, 0) % lamps.size()];
     const uint8_t flags = byteAt(options, 1);
-    const bool dips = lamp.Kind == fm::LineKind::Absorption;
 
     fm::PeakOptions peakOptions;
     peakOptions.Dips = (flags & 1) != 0;
@@ -147,9 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     fm::PeakOptions lampPeaks;
-    lampPeaks.Dips = dips;
+    lampPeaks.Dips = lamp.Kind == fm::LineKind::Absorption;
     fitGivenPoints(pointsFrom(pointBytes), fm::FindPeaks(curve, fm::LinearStepWavelength(line), lampPeaks),
-                   line, dips, lamp);
+                   line, lamp);
 
     fm::AutoCalibrationOptions autoOptions;
     autoOptions.UseGuess = (flags & 32) == 0;

@@ -32,21 +32,22 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
     const std::vector<double> curve = PlainWeightedCurve(picture, line, &clipped);
     if (request.lamp)
         return AutoCalibrateWeightedCurve(curve, line, *request.lamp, clipped).Fit;
-    const std::vector<Peak> peaks = WeightedCurvePeaks(curve, line, std::nullopt, false, clipped);
+    const std::vector<Peak> peaks =
+        WeightedCurvePeaks(curve, line, std::nullopt, LineKind::Emission, clipped);
     std::vector<CalibrationPoint> snapped;
     for (const CalibrationPoint& given : request.points)
-        snapped.push_back(SnapPoint(peaks, line, given, false, kSnapRadius));
+        snapped.push_back(SnapPoint(peaks, line, given, LineKind::Emission, kSnapRadius));
     // After snapping, whose message says where along the line a point lies.
     CheckPointsInPicture(request.points, picture.Width(), picture.Height());
     return FitCalibration(snapped, line);
 }
 
 std::vector<Peak> PicturePeaks(const Bitmap32& picture, const TMeasureParams& line,
-                               const std::optional<Calibration>& calibration, bool dips)
+                               const std::optional<Calibration>& calibration, LineKind kind)
 {
     ClippedChannels clipped;
     const std::vector<double> curve = PlainWeightedCurve(picture, line, &clipped);
-    std::vector<Peak> peaks = WeightedCurvePeaks(curve, line, calibration, dips, clipped);
+    std::vector<Peak> peaks = WeightedCurvePeaks(curve, line, calibration, kind, clipped);
     std::stable_sort(peaks.begin(), peaks.end(),
                      [](const Peak& a, const Peak& b) { return a.Wavelength < b.Wavelength; });
     return peaks;

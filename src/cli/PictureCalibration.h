@@ -33,7 +33,7 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
 // measured against it: the absolute curve of the plain picture, sought in linear light. Their wavelengths
 // follow `calibration`, or the end fields without one.
 std::vector<Peak> PicturePeaks(const Bitmap32& picture, const TMeasureParams& line,
-                               const std::optional<Calibration>& calibration, bool dips);
+                               const std::optional<Calibration>& calibration, LineKind kind);
 
 // The peaks as CSV with "\n" line ends, "wavelength,x,y,height,width,clipped" (x, y the picture point whose
 // light the peak shows, width the FWHM in nm, clipped 1 for a line placed by its plateau), ordered by

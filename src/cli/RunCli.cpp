@@ -209,10 +209,10 @@ CalibrationRequest calibrationRequest(const CliOptions& options, std::ostream& e
 }
 
 // Peaks of an absorption lamp are its dips.
-bool peaksAreDips(const CliOptions& options)
+LineKind peakKind(const CliOptions& options)
 {
     const LineList* lamp = options.autoCalibrationLamp ? FindLineList(*options.autoCalibrationLamp) : nullptr;
-    return lamp && lamp->Kind == LineKind::Absorption;
+    return lamp ? lamp->Kind : LineKind::Emission;
 }
 
 // Measures and writes one result; a fit made on the picture goes to `report` first, so that it is there
@@ -255,10 +255,9 @@ void measureAndWrite(const CliOptions& options, const std::vector<std::string>& 
                                   : options.outputFile.value_or(StandardOutputName),
                 ProfileCsv(*result, options.saturation));
     if (options.peaksFile)
-        outputs.Add(
-            options.outputDir ? PeaksPathInDir(*options.outputDir, picture) : *options.peaksFile,
-            PeaksCsv(PicturePeaks(session.Source(), measured.params, calibration, peaksAreDips(options)),
-                     measured.params));
+        outputs.Add(options.outputDir ? PeaksPathInDir(*options.outputDir, picture) : *options.peaksFile,
+                    PeaksCsv(PicturePeaks(session.Source(), measured.params, calibration, peakKind(options)),
+                             measured.params));
     if (options.metricsFile)
         outputs.Add(options.outputDir ? MetricsPathInDir(*options.outputDir, picture) : *options.metricsFile,
                     MetricsJson(MeasureResultLight(session.Result())));

@@ -204,7 +204,7 @@ TEST_P(CalibrationAccuracy, FourPointsAndAutomaticCalibrationMeetTheirGoals)
         const double along = random.Between(-3, 4);
         points.push_back(fm::SnapPoint(peaks, line,
                                        {x + along * std::cos(tilt), y + along * std::sin(tilt), wavelength},
-                                       false, 5, &cfl));
+                                       fm::LineKind::Emission, 5, &cfl));
     }
     const fm::Calibration user = fm::FitCalibration(points, line);
     const double low = scene.picked.front(), high = scene.picked.back();

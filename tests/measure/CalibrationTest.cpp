@@ -346,7 +346,7 @@ protected:
 
 TEST_F(Snapping, MovesAPointToTheNearestPeakAlongTheLine)
 {
-    const CalibrationPoint snapped = fm::SnapPoint(peaks, line, {203, 53, 500}, false);
+    const CalibrationPoint snapped = fm::SnapPoint(peaks, line, {203, 53, 500}, fm::LineKind::Emission);
     EXPECT_NEAR(snapped.X, fm::SampledStepPoint(line, 100.4).X, 1e-9);
     EXPECT_NEAR(snapped.Y, fm::SampledStepPoint(line, 100.4).Y, 1e-9);
     EXPECT_EQ(snapped.Wavelength, 500);
@@ -356,38 +356,39 @@ TEST_F(Snapping, TakesThePeakOfTheSameRankAmongListedNeighbours)
 {
     fm::LineList pair{"pair", "Paar", fm::LineKind::Emission, {{650.3, "A"}, {654.1, "B"}}};
     // Nearer to 254.1, but the lower of two listed lines is the lower of two peaks.
-    const CalibrationPoint snapped = fm::SnapPoint(peaks, line, {353.5, 50, 650.3}, false, 5, &pair);
+    const CalibrationPoint snapped =
+        fm::SnapPoint(peaks, line, {353.5, 50, 650.3}, fm::LineKind::Emission, 5, &pair);
     EXPECT_NEAR(snapped.X, fm::SampledStepPoint(line, 250.3).X, 1e-9);
-    EXPECT_NEAR(fm::SnapPoint(peaks, line, {353.5, 50, 650.3}, false).X, fm::SampledStepPoint(line, 254.1).X,
-                1e-9);
+    EXPECT_NEAR(fm::SnapPoint(peaks, line, {353.5, 50, 650.3}, fm::LineKind::Emission).X,
+                fm::SampledStepPoint(line, 254.1).X, 1e-9);
 }
 
 TEST_F(Snapping, RefusesWithAMessageNamingThePoint)
 {
     EXPECT_EQ(ThrownMessage([&] {
-                  fm::SnapPoint(peaks, line, {280, 50, 579.066}, false);
+                  fm::SnapPoint(peaks, line, {280, 50, 579.066}, fm::LineKind::Emission);
               }),
               "Beim Punkt x=280 y=50 für 579,066 nm liegt innerhalb von 5 Pixeln entlang der Messlinie kein "
               "Maximum des Spektrums.");
     EXPECT_NE(ThrownMessage([&] {
-                  fm::SnapPoint(peaks, line, {280, 50, 589}, true);
+                  fm::SnapPoint(peaks, line, {280, 50, 589}, fm::LineKind::Absorption);
               }).find("kein Minimum"),
               std::string::npos);
     EXPECT_EQ(
         ThrownMessage([&] {
-            fm::SnapPoint(peaks, line, {90, 50, 400}, false);
+            fm::SnapPoint(peaks, line, {90, 50, 400}, fm::LineKind::Emission);
         }),
         "Punkt x=90 y=50 für 400 nm liegt nicht an der Messlinie, sondern vor oder hinter ihren Enden.");
     EXPECT_EQ(
         ThrownMessage([&] {
-            fm::SnapPoint(peaks, line, {200.4, 62.5, 500}, false);
+            fm::SnapPoint(peaks, line, {200.4, 62.5, 500}, fm::LineKind::Emission);
         }),
         "Punkt x=200,4 y=62,5 für 500 nm liegt 12,5 Pixel neben der Messlinie, außerhalb ihres Streifens.");
     // One peak for two listed lines: a blend that belongs to neither.
     fm::LineList pair{"pair", "Paar", fm::LineKind::Emission, {{499.0, "A"}, {500.4, "B"}}};
     EXPECT_EQ(
         ThrownMessage([&] {
-            fm::SnapPoint(peaks, line, {200, 50, 500.4}, false, 5, &pair);
+            fm::SnapPoint(peaks, line, {200, 50, 500.4}, fm::LineKind::Emission, 5, &pair);
         }),
         "Beim Punkt x=200 y=50 für 500,4 nm sind 500,4 nm und 499 nm zu einem Maximum verschmolzen; bitte "
         "eine einzeln stehende Linie wählen.");

@@ -98,7 +98,8 @@ ProfileSeries referenceLinearProfile(const Bitmap32& bitmap, const TMeasureParam
 ProfileSeries linearProfile(const Bitmap32& bitmap, const TMeasureParams& params, int threads = 0,
                             fm::SaturationMarks* marks = nullptr)
 {
-    fm::MeasureResult result = fm::ComputeLinearProfile(bitmap, params, threads, marks != nullptr);
+    fm::MeasureResult result =
+        fm::ComputeLinearProfile(bitmap, params, {.saturation = marks != nullptr, .threads = threads});
     if (marks)
         *marks = std::move(result.saturation);
     return std::move(result.curves);

@@ -105,8 +105,8 @@ TEST(StripRegion, HoldsEveryPixelThatAnyProfileReads)
             ExpectSameResult(fm::ComputeProfile(picture, params, request),
                              fm::ComputeProfile(changed, params, request));
         }
-        ExpectSameResult(fm::ComputeLinearProfile(picture, params, 1, true),
-                         fm::ComputeLinearProfile(changed, params, 1, true));
+        ExpectSameResult(fm::ComputeLinearProfile(picture, params, {.saturation = true, .threads = 1}),
+                         fm::ComputeLinearProfile(changed, params, {.saturation = true, .threads = 1}));
     }
 }
 

@@ -158,7 +158,8 @@ TEST_P(OverexposedLamp, ClippedLinesSitInTheMiddleOfTheirPlateaus)
                                                static_cast<float>(x1), static_cast<float>(y1), 21, 380, 630);
     fm::ClippedChannels clipped;
     const std::vector<double> curve = fm::PlainWeightedCurve(photo, line, &clipped);
-    const std::vector<fm::Peak> peaks = fm::WeightedCurvePeaks(curve, line, std::nullopt, false, clipped);
+    const std::vector<fm::Peak> peaks =
+        fm::WeightedCurvePeaks(curve, line, std::nullopt, fm::LineKind::Emission, clipped);
     const double length = std::hypot(x1 - x0, y1 - y0);
     for (double wavelength : {435.833, 546.074}) {
         SCOPED_TRACE(wavelength);
@@ -222,7 +223,8 @@ TEST_P(ClippedBesideBand, LineIsPlacedWithoutTheBand)
                                                static_cast<float>(x1), static_cast<float>(y1), 21, 380, 630);
     fm::ClippedChannels clipped;
     const std::vector<double> curve = fm::PlainWeightedCurve(photo, line, &clipped);
-    const std::vector<fm::Peak> peaks = fm::WeightedCurvePeaks(curve, line, std::nullopt, false, clipped);
+    const std::vector<fm::Peak> peaks =
+        fm::WeightedCurvePeaks(curve, line, std::nullopt, fm::LineKind::Emission, clipped);
     const double length = std::hypot(x1 - x0, y1 - y0);
     double x, y;
     renderer.PointOf(546.074, x, y);
@@ -256,8 +258,10 @@ TEST(OverexposedLamp, NothingClippedNothingChanges)
     fm::ClippedChannels clipped;
     const std::vector<double> curve = fm::PlainWeightedCurve(photo, line, &clipped);
     EXPECT_EQ(curve, fm::PlainWeightedCurve(photo, line));
-    const std::vector<fm::Peak> marked = fm::WeightedCurvePeaks(curve, line, std::nullopt, false, clipped);
-    const std::vector<fm::Peak> plain = fm::WeightedCurvePeaks(curve, line, std::nullopt, false);
+    const std::vector<fm::Peak> marked =
+        fm::WeightedCurvePeaks(curve, line, std::nullopt, fm::LineKind::Emission, clipped);
+    const std::vector<fm::Peak> plain =
+        fm::WeightedCurvePeaks(curve, line, std::nullopt, fm::LineKind::Emission);
     ASSERT_EQ(marked.size(), plain.size());
     for (size_t i = 0; i < plain.size(); ++i) {
         EXPECT_EQ(marked[i].Step, plain[i].Step);

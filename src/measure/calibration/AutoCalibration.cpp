@@ -211,6 +211,9 @@ struct Match {
     bool fit = false;
 };
 
+// Which matches a scale goes through: those precise enough to fit on, or all, pattern lines and blends too.
+enum class Matches { Fitted, All };
+
 // Each list line takes the nearest free peak within the tolerance, the closest pairs first.
 std::vector<Match> assign(const Problem& problem, const StepMap& map, double tolerance)
 {
@@ -271,11 +274,11 @@ void chooseFitted(const Problem& problem, const StepMap& map, std::vector<Match>
 }
 
 // The scale through the fitted matches, or through all of them with pattern lines and blends counting less.
-StepMap fitMatches(const Problem& problem, const std::vector<Match>& matches, bool fittedOnly, int maxDegree)
+StepMap fitMatches(const Problem& problem, const std::vector<Match>& matches, Matches which, int maxDegree)
 {
     std::vector<double> steps, wavelengths, weights;
     for (const Match& m : matches)
-        if (m.fit || !fittedOnly) {
+        if (m.fit || which == Matches::All) {
             steps.push_back(problem.peaks[m.peak].Step);
             wavelengths.push_back(problem.lamp.Lines[m.line].Wavelength);
             weights.push_back(m.fit ? 1 : kPatternWeight);
@@ -310,7 +313,7 @@ void dropOutlier(const Problem& problem, std::vector<Match>& matches)
         if (step == first || step == last)
             continue;
         leave.fit = false;
-        const StepMap map = fitMatches(problem, matches, true, 3);
+        const StepMap map = fitMatches(problem, matches, Matches::Fitted, 3);
         leave.fit = true;
         misses[f] = std::fabs(map(step) - problem.lamp.Lines[leave.line].Wavelength);
     }
@@ -326,11 +329,12 @@ void dropOutlier(const Problem& problem, std::vector<Match>& matches)
 constexpr double kCluster = 0.05;
 
 // The number of places the (fitted) lines pin down.
-size_t fittedPlaces(const Problem& problem, const std::vector<Match>& matches, bool fittedOnly = true)
+size_t fittedPlaces(const Problem& problem, const std::vector<Match>& matches,
+                    Matches which = Matches::Fitted)
 {
     std::vector<double> steps;
     for (const Match& m : matches)
-        if (m.fit || !fittedOnly)
+        if (m.fit || which == Matches::All)
             steps.push_back(problem.peaks[m.peak].Step);
     std::sort(steps.begin(), steps.end());
     size_t places = steps.empty() ? 0 : 1;
@@ -341,9 +345,10 @@ size_t fittedPlaces(const Problem& problem, const std::vector<Match>& matches, b
 }
 
 // One less than the number of places the (fitted) lines pin down, at most 3.
-int supportedDegree(const Problem& problem, const std::vector<Match>& matches, bool fittedOnly = true)
+int supportedDegree(const Problem& problem, const std::vector<Match>& matches,
+                    Matches which = Matches::Fitted)
 {
-    return std::clamp(static_cast<int>(fittedPlaces(problem, matches, fittedOnly)) - 1, 1, 3);
+    return std::clamp(static_cast<int>(fittedPlaces(problem, matches, which)) - 1, 1, 3);
 }
 
 // The step at which the scale reaches a wavelength, NaN beyond the line.
@@ -389,7 +394,7 @@ bool convincing(const Problem& problem, const std::vector<Match>& matches)
 {
     const size_t fitted = fittedCount(matches);
     const int degree = supportedDegree(problem, matches);
-    const StepMap map = fitMatches(problem, matches, true, degree);
+    const StepMap map = fitMatches(problem, matches, Matches::Fitted, degree);
     // Lines that the final scale puts where they were recognised (blends fall beside it).
     const size_t confirming =
         static_cast<size_t>(std::count_if(matches.begin(), matches.end(), [&](const Match& m) {
@@ -485,7 +490,7 @@ double checkTolerance(const Unchecked& unchecked)
 
 double fittedRms(const Problem& problem, const std::vector<Match>& matches, int degree)
 {
-    const StepMap map = fitMatches(problem, matches, true, degree);
+    const StepMap map = fitMatches(problem, matches, Matches::Fitted, degree);
     double squares = 0;
     size_t count = 0;
     for (const Match& m : matches)
@@ -551,7 +556,7 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
         matches = assign(problem, map, tolerance);
         chooseFitted(problem, map, matches);
         if (matches.size() >= 3)
-            map = fitMatches(problem, matches, false, supportedDegree(problem, matches, false));
+            map = fitMatches(problem, matches, Matches::All, supportedDegree(problem, matches, Matches::All));
     }
     chooseFitted(problem, map, matches);
     dropOutlier(problem, matches);
@@ -568,7 +573,7 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
     int degree = supportedDegree(problem, matches);
     if (fittedCount(matches) <= static_cast<size_t>(degree) + 1) {
         const Unchecked unchecked =
-            unresolvedLines(problem, matches, fitMatches(problem, matches, true, degree));
+            unresolvedLines(problem, matches, fitMatches(problem, matches, Matches::Fitted, degree));
         if (!unchecked.unresolved.empty()) {
             if (degree < 2)
                 notRecognised(problem.lamp);

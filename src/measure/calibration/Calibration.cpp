@@ -113,6 +113,12 @@ std::string nm(double wavelength)
     return GermanNumber(wavelength, 3) + " nm";
 }
 
+// What a line of this kind makes of the curve, as messages name it.
+const char* extremum(LineKind kind)
+{
+    return kind == LineKind::Absorption ? "Minimum" : "Maximum";
+}
+
 void checkPoints(const std::vector<CalibrationPoint>& points, const std::vector<double>& u)
 {
     if (points.size() < 2)
@@ -376,7 +382,7 @@ StepWavelength CalibratedStepWavelength(const Calibration& calibration, const TM
 }
 
 CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams& line,
-                           const CalibrationPoint& given, bool dips, double radius, const LineList* lamp)
+                           const CalibrationPoint& given, LineKind kind, double radius, const LineList* lamp)
 {
     checkLine(line);
     const long double dx = static_cast<long double>(line.XE) - line.XS;
@@ -400,8 +406,7 @@ CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams&
             near.push_back(&peak);
     if (near.empty())
         throw UserError("Beim " + name + " liegt innerhalb von " + GermanNumber(radius, 1) +
-                        " Pixeln entlang der Messlinie kein " + (dips ? "Minimum" : "Maximum") +
-                        " des Spektrums.");
+                        " Pixeln entlang der Messlinie kein " + extremum(kind) + " des Spektrums.");
     std::sort(near.begin(), near.end(), [](const Peak* a, const Peak* b) { return a->Step < b->Step; });
     const Peak* chosen = NearestPeak(peaks, step, reach);
 
@@ -431,7 +436,7 @@ CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams&
             const Peak* own = NearestPeak(peaks, expected, tolerance);
             if (!own || own == chosen)
                 throw UserError("Beim " + name + " sind " + nm(given.Wavelength) + " und " +
-                                nm(other.Wavelength) + " zu einem " + (dips ? "Minimum" : "Maximum") +
+                                nm(other.Wavelength) + " zu einem " + extremum(kind) +
                                 " verschmolzen; bitte eine einzeln stehende Linie wählen.");
         }
     const PicturePoint point = SampledStepPoint(line, chosen->Step);

@@ -73,16 +73,16 @@ std::vector<double> CalibratedStepWavelengths(const Calibration& calibration, co
 StepWavelength LinearStepWavelength(const TMeasureParams& line);
 StepWavelength CalibratedStepWavelength(const Calibration& calibration, const TMeasureParams& line);
 
-// Moves a point given near a line of the lamp to one of `peaks` (found on the profile of `line`, maxima or
-// minima as `dips` says) within `radius` pixels along the line, and there to the point that peak's light
-// comes from (SampledStepPoint). The nearest peak, unless `lamp` lists as many lines around the given
-// wavelength as there are peaks around the point (the rough scale of the end fields decides which lines lie
-// that close): then the peak of the same rank, so that a point slightly off towards a neighbouring line
-// still takes its own. Throws UserError naming the point when it lies beyond the line's ends or beside its
-// strip, when no peak is that close, and when the peak also holds another line of `lamp` that has no peak of
-// its own (a blend, whose position belongs to neither line).
+// Moves a point given near a line of the lamp to one of `peaks` (found on the profile of `line`, maxima of
+// emission lines or minima of absorption lines as `kind` says) within `radius` pixels along the line, and
+// there to the point that peak's light comes from (SampledStepPoint). The nearest peak, unless `lamp` lists
+// as many lines around the given wavelength as there are peaks around the point (the rough scale of the end
+// fields decides which lines lie that close): then the peak of the same rank, so that a point slightly off
+// towards a neighbouring line still takes its own. Throws UserError naming the point when it lies beyond the
+// line's ends or beside its strip, when no peak is that close, and when the peak also holds another line of
+// `lamp` that has no peak of its own (a blend, whose position belongs to neither line).
 CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams& line,
-                           const CalibrationPoint& given, bool dips, double radius = 5,
+                           const CalibrationPoint& given, LineKind kind, double radius = 5,
                            const LineList* lamp = nullptr);
 
 // "x=312,5 y=140 für 546,074 nm": a point as messages name it.

@@ -49,7 +49,7 @@ void CalibrationPicking::FindPeaks(const Bitmap32& picture, const TMeasureParams
                                    const std::optional<Calibration>& active, const LineList& lamp)
 {
     m_curve = PlainWeightedCurve(picture, line);
-    m_peaks = WeightedCurvePeaks(m_curve, line, active, lamp.Kind == LineKind::Absorption);
+    m_peaks = WeightedCurvePeaks(m_curve, line, active, lamp.Kind);
 }
 
 std::optional<size_t> CalibrationPicking::OfferedLine(size_t peak, const TMeasureParams& line,

@@ -29,16 +29,16 @@ std::vector<double> PlainWeightedCurve(const Bitmap32& picture, const TMeasurePa
 }
 
 std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMeasureParams& line,
-                                     const std::optional<Calibration>& calibration, bool dips,
+                                     const std::optional<Calibration>& calibration, LineKind kind,
                                      const ClippedChannels& clipped)
 {
     PeakOptions options;
-    options.Dips = dips;
+    options.Dips = kind == LineKind::Absorption;
     options.EncodedFullScale = WeightedCurveFullScale(line.FactorR, line.FactorG, line.FactorB);
     const StepWavelength wavelength =
         calibration ? CalibratedStepWavelength(*calibration, line) : LinearStepWavelength(line);
     std::vector<Peak> peaks = FindPeaks(curve, wavelength, options);
-    if (!dips)
+    if (!options.Dips)
         PlaceClippedPeaks(peaks, clipped, wavelength);
     return peaks;
 }

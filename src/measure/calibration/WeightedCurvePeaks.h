@@ -2,6 +2,7 @@
 
 #include "measure/calibration/AutoCalibration.h"
 #include "measure/calibration/Calibration.h"
+#include "measure/calibration/LineLists.h"
 #include "measure/calibration/Peaks.h"
 #include "measure/params/TMeasureParams.h"
 #include "measure/raster/Bitmap32.h"
@@ -17,11 +18,12 @@ namespace fm {
 std::vector<double> PlainWeightedCurve(const Bitmap32& picture, const TMeasureParams& line,
                                        ClippedChannels* clipped = nullptr);
 
-// The peaks (dips) of such a curve, sought in linear light (the photo's sRGB encoding at the line's colour
-// weights), ordered by step; their wavelengths through the calibration, or the end fields without one.
-// Peaks of clipped lines sit in the middle of their plateaus (PlaceClippedPeaks) when `clipped` is given.
+// The peaks (dips, for absorption lines) of such a curve, sought in linear light (the photo's sRGB encoding
+// at the line's colour weights), ordered by step; their wavelengths through the calibration, or the end
+// fields without one. Peaks of clipped lines sit in the middle of their plateaus (PlaceClippedPeaks) when
+// `clipped` is given.
 std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMeasureParams& line,
-                                     const std::optional<Calibration>& calibration, bool dips,
+                                     const std::optional<Calibration>& calibration, LineKind kind,
                                      const ClippedChannels& clipped = {});
 
 // What the automatic calibration starts from: the end fields as a rough guess of the scale, or no guess

@@ -383,8 +383,8 @@ LinearColor LinearSampleAt(const Bitmap32& bitmap, float x, float y)
     return LightSampler(bitmap).At(fx, fy);
 }
 
-MeasureResult ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params, int threads,
-                                   bool saturation)
+MeasureResult ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params,
+                                   const LinearProfileRequest& request)
 {
     const int64_t n = params.StepCount;
     const int64_t h = params.HalfWidth;
@@ -393,11 +393,11 @@ MeasureResult ComputeLinearProfile(const Bitmap32& display, const TMeasureParams
 
     const int64_t count = n >= 0 ? n + 1 : 0;
     std::vector<LightSums> sums(static_cast<size_t>(count));
-    const LinearKernel kernel(display, params, saturation);
-    ForEachPositionBatch(count, ProfileThreadCount(threads, count, d),
+    const LinearKernel kernel(display, params, request.saturation);
+    ForEachPositionBatch(count, ProfileThreadCount(request.threads, count, d),
                          [&](int64_t first, int64_t last) { kernel.sums(first, last, sums.data() + first); });
     MeasureResult result;
-    if (saturation) {
+    if (request.saturation) {
         result.saturation.resize(sums.size());
         for (size_t i = 0; i < sums.size(); ++i)
             result.saturation[i] = sums[i].saturated;

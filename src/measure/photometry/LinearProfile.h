@@ -21,11 +21,17 @@ struct LinearColor {
 // picture.
 LinearColor LinearSampleAt(const Bitmap32& bitmap, float x, float y);
 
+// ProfileRequest's sampling choices, for a profile that is always absolute.
+struct LinearProfileRequest {
+    bool saturation = false; // also mark the positions whose samples reached 255
+    int threads = 0;         // 1 or 2, or 0 to let the size of the work decide
+};
+
 // The absolute profile in linear light: R, G, B and All as ComputeProfile makes them, at the same positions
 // and wavelengths, with LinearSampleAt for SampleAt, so that the strip averages light rather than codes. The
 // curves lie on the linear 0-255 scale. Same bounds on the work (UserError), same threads (the result does
-// not depend on them) and, with `saturation`, the same saturation marks as ComputeProfile.
-MeasureResult ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params, int threads = 0,
-                                   bool saturation = false);
+// not depend on them) and, when asked, the same saturation marks as ComputeProfile.
+MeasureResult ComputeLinearProfile(const Bitmap32& display, const TMeasureParams& params,
+                                   const LinearProfileRequest& request = {});
 
 } // namespace fm

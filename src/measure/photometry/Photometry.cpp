@@ -50,11 +50,11 @@ Series average(const std::vector<ProfileSeries>& sets, Series ProfileSeries::*me
 
 // The absolute curves of one picture, with their saturation marks when asked for.
 MeasureResult absoluteCurves(const Bitmap32& picture, bool linear, const TMeasureParams& params,
-                             bool saturation, int threads)
+                             const LinearProfileRequest& sampling)
 {
     if (linear)
-        return ComputeLinearProfile(picture, params, threads, saturation);
-    return ComputeProfile(picture, params, {.saturation = saturation, .threads = threads});
+        return ComputeLinearProfile(picture, params, sampling);
+    return ComputeProfile(picture, params, {.saturation = sampling.saturation, .threads = sampling.threads});
 }
 
 } // namespace
@@ -147,15 +147,16 @@ MeasureResult ComputePhotometricProfile(const std::vector<const Bitmap32*>& phot
     std::vector<ProfileSeries> sets(photos.size());
     SaturationMarks marks;
     for (size_t i = 0; i < photos.size(); ++i) {
-        MeasureResult photo =
-            absoluteCurves(*photos[i], options.linear, params, request.saturation, request.threads);
+        MeasureResult photo = absoluteCurves(*photos[i], options.linear, params,
+                                             {.saturation = request.saturation, .threads = request.threads});
         sets[i] = std::move(photo.curves);
         MergeSaturation(marks, photo.saturation);
     }
     ProfileSeries curves = sets.size() == 1 ? std::move(sets.front()) : AverageCurves(sets);
     if (options.dark)
-        SubtractDark(curves,
-                     absoluteCurves(*options.dark, options.linear, params, false, request.threads).curves);
+        SubtractDark(
+            curves,
+            absoluteCurves(*options.dark, options.linear, params, {.threads = request.threads}).curves);
 
     MeasureResult result;
     result.saturation = std::move(marks);

@@ -120,10 +120,10 @@ Damage MeasureSession::CleanCopy()
     return changed;
 }
 
-const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, bool relative)
+const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, ValueMode mode)
 {
     ProfileRequest request;
-    request.reference = relative ? &m_reference : nullptr;
+    request.reference = mode == ValueMode::Relative ? &m_reference : nullptr;
     request.saturation = m_saturationMarks;
     MeasureResult result;
     if (PhotometricProfile()) {
@@ -190,7 +190,7 @@ SessionUpdate MeasureSession::Update(const UpdateRequest& request)
         const TMeasureParams& params = update.params.emplace(ReadMeasureParams(request.texts));
         if (request.scope == UpdateScope::Profile) {
             const bool relative = request.mode == ValueMode::Relative;
-            Recalculate(params, relative);
+            Recalculate(params, request.mode);
             update.recalculated = true;
             // Relative to nothing, every value is 0: say why.
             if (relative && m_reference.Count() == 0)

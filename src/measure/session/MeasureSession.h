@@ -128,7 +128,7 @@ public:
     // copy go back, unless the picture or the size changed since.
     Damage CleanCopy();
     // The profile along the line, in relative mode against the reference; replaces the result.
-    const MeasureResult& Recalculate(const TMeasureParams& params, bool relative);
+    const MeasureResult& Recalculate(const TMeasureParams& params, ValueMode mode);
     // The value-axis maximum for the result's weighted curve, or for every curve. With a dark picture
     // subtracted a curve may lie below 0 everywhere (a photo darker than its dark picture); the axis then
     // starts empty at 0.
