@@ -1,0 +1,15 @@
+#include "measure/raster/Mosaic.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace fm {
+
+Mosaic::Mosaic(int width, int height, const uint16_t* photosites, size_t stride, const MosaicLayout& layout,
+               std::shared_ptr<const void> owner)
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_photosites(photosites), m_stride(stride),
+      m_layout(layout), m_owner(std::move(owner))
+{
+}
+
+} // namespace fm

@@ -1,0 +1,97 @@
+// farbmesser-raw: reads one camera raw file (the path is the argument) through LibRaw and leaves its
+// photosites, and with --preview LibRaw's demosaiced picture, in the shared memory handed over as file
+// descriptor 3 (picture/RawPipe.h). LibRaw runs here, so that a damaged file that crashes or hangs it takes
+// down this process only.
+#include "picture/RawPipe.h"
+#include "picture/rawhelper/RawReader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+namespace pipe = fm::rawpipe;
+
+pipe::Header headerOf(const fm::RawReader& reader, bool preview)
+{
+    pipe::Header header{};
+    std::memcpy(header.magic, pipe::kMagic, sizeof header.magic);
+    header.width = reader.Width();
+    header.height = reader.Height();
+    const fm::MosaicLayout& layout = reader.Layout();
+    header.patternWidth = layout.patternWidth;
+    header.patternHeight = layout.patternHeight;
+    for (size_t i = 0; i < layout.colors.size(); ++i) {
+        header.colors[i] = static_cast<uint8_t>(layout.colors[i]);
+        header.black[i] = layout.black[i];
+    }
+    header.white = layout.white;
+    header.hasPreview = preview ? 1 : 0;
+    const uint64_t count = uint64_t(reader.Width()) * uint64_t(reader.Height());
+    header.photositeOffset = (sizeof header + 63) / 64 * 64;
+    header.previewOffset = (header.photositeOffset + count * 2 + 63) / 64 * 64;
+    header.totalBytes = header.previewOffset + (preview ? count * 4 : 0);
+    return header;
+}
+
+// The photosites, then the preview, straight into the shared memory.
+int writeResult(fm::RawReader& reader, bool preview)
+{
+    const pipe::Header header = headerOf(reader, preview);
+    if (ftruncate(pipe::kDescriptor, static_cast<off_t>(header.totalBytes)) != 0)
+        return pipe::kUsageExitCode;
+    void* mapped = mmap(nullptr, header.totalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, pipe::kDescriptor, 0);
+    if (mapped == MAP_FAILED)
+        return pipe::kUsageExitCode;
+    auto* bytes = static_cast<unsigned char*>(mapped);
+    const size_t rowBytes = size_t(reader.Width()) * sizeof(uint16_t);
+    for (int y = 0; y < reader.Height(); ++y)
+        std::memcpy(bytes + header.photositeOffset + size_t(y) * rowBytes,
+                    reader.Photosites() + size_t(y) * reader.Stride(), rowBytes);
+    if (preview && !reader.Preview(reinterpret_cast<uint32_t*>(bytes + header.previewOffset)))
+        return pipe::kDamagedExitCode;
+    // The header last: the caller trusts nothing without it.
+    std::memcpy(bytes, &header, sizeof header);
+    return pipe::kReadExitCode;
+}
+
+int run(int argc, char** argv)
+{
+    bool preview = false;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--preview") == 0)
+            preview = true;
+        else
+            path = argv[i];
+    }
+    if (path == nullptr)
+        return pipe::kUsageExitCode;
+    fm::RawReader reader;
+    switch (reader.ReadFile(path)) {
+    case fm::RawOutcome::Read:
+        return writeResult(reader, preview);
+    case fm::RawOutcome::NotRaw:
+        return pipe::kNotRawExitCode;
+    case fm::RawOutcome::Damaged:
+        return pipe::kDamagedExitCode;
+    case fm::RawOutcome::Unsupported:
+        std::fputs(reader.Reason().c_str(), stdout);
+        std::fflush(stdout);
+        return pipe::kUnsupportedExitCode;
+    case fm::RawOutcome::NoHelper:
+        break;
+    }
+    return pipe::kUsageExitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No teardown: the memory goes with the process, sooner than LibRaw would free it.
+    std::_Exit(run(argc, argv));
+}

@@ -1,0 +1,200 @@
+// Camera raw files: the photosites read through the raw helper against Debian's dcraw, an independent
+// decoder run as a program ("dcraw -D -4 -T": the undemosaiced values, no black level subtracted), on DNG
+// files written here byte by byte.
+#include "picture/DecodePicture.h"
+
+#include "DngWriter.h"
+#include "common/UserError.h"
+#include "measure/raster/Mosaic.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fm::Bitmap32;
+using fm::MosaicColor;
+using fmtest::DngPicture;
+
+// Photosites that tell rows, columns and byte order apart: no two equal, every byte used.
+std::vector<uint16_t> KnownPhotosites(int width, int height, uint16_t white)
+{
+    std::vector<uint16_t> values;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            values.push_back(static_cast<uint16_t>((y * 257 + x * 13 + 100) % (white + 1)));
+    return values;
+}
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+}
+
+// A 16-bit grey TIFF as dcraw writes it: the first directory's size, strip offset and bits.
+struct TiffPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint16_t> values;
+};
+
+TiffPicture ReadDcrawTiff(const QByteArray& bytes)
+{
+    TiffPicture picture;
+    if (bytes.size() < 8)
+        return picture;
+    const bool big = bytes[0] == 'M';
+    auto number = [&](qsizetype at, int size) -> uint32_t {
+        if (at < 0 || at + size > bytes.size())
+            return 0;
+        const char* p = bytes.constData() + at;
+        if (size == 2)
+            return big ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+        return big ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+    };
+    const uint32_t ifd = number(4, 4);
+    const uint32_t count = number(ifd, 2);
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const qsizetype entry = ifd + 2 + i * 12;
+        const uint32_t tag = number(entry, 2);
+        const uint32_t type = number(entry + 2, 2);
+        const uint32_t value = type == 3 ? number(entry + 8, 2) : number(entry + 8, 4);
+        if (tag == 256)
+            picture.width = int(value);
+        else if (tag == 257)
+            picture.height = int(value);
+        else if (tag == 273)
+            offset = value;
+    }
+    for (int i = 0; i < picture.width * picture.height; ++i)
+        picture.values.push_back(uint16_t(number(offset + i * 2, 2)));
+    return picture;
+}
+
+TiffPicture Dcraw(const QString& path)
+{
+    QProcess dcraw;
+    dcraw.start(QStringLiteral("dcraw"), {QStringLiteral("-D"), QStringLiteral("-4"), QStringLiteral("-T"),
+                                          QStringLiteral("-c"), path});
+    EXPECT_TRUE(dcraw.waitForFinished(60000)) << "dcraw is installed by scripts/install-deps";
+    EXPECT_EQ(dcraw.exitCode(), 0);
+    return ReadDcrawTiff(dcraw.readAllStandardOutput());
+}
+
+struct DngCase {
+    const char* name;
+    std::array<uint8_t, 4> pattern;
+    std::array<uint16_t, 4> black;
+    uint16_t white;
+    bool bigEndian;
+    int width;
+    int height;
+};
+
+class RawPhotosites : public testing::TestWithParam<DngCase> {};
+
+TEST_P(RawPhotosites, AreDcrawsUndemosaicedValuesWithTheFilesPatternAndLevels)
+{
+    const DngCase& c = GetParam();
+    DngPicture dng;
+    dng.width = c.width;
+    dng.height = c.height;
+    dng.pattern = c.pattern;
+    dng.black = c.black;
+    dng.white = c.white;
+    dng.bigEndian = c.bigEndian;
+    dng.photosites = KnownPhotosites(c.width, c.height, c.white);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bild.dng"));
+    WriteFile(path, fmtest::DngBytes(dng));
+
+    const TiffPicture dcraw = Dcraw(path);
+    ASSERT_EQ(dcraw.width, c.width);
+    ASSERT_EQ(dcraw.height, c.height);
+    ASSERT_EQ(dcraw.values, dng.photosites) << "the fixture as dcraw reads it";
+
+    Bitmap32 bitmap;
+    ASSERT_TRUE(fm::DecodePictureRegion(path, fm::PictureRegion::Everything(), bitmap));
+    ASSERT_NE(bitmap.RawMosaic(), nullptr);
+    const fm::Mosaic& mosaic = *bitmap.RawMosaic();
+    ASSERT_EQ(mosaic.Width(), c.width);
+    ASSERT_EQ(mosaic.Height(), c.height);
+    EXPECT_EQ(bitmap.Width(), c.width) << "the preview in the photosites' coordinates";
+    EXPECT_EQ(bitmap.Height(), c.height);
+    std::vector<uint16_t> read;
+    for (int y = 0; y < mosaic.Height(); ++y)
+        for (int x = 0; x < mosaic.Width(); ++x)
+            read.push_back(mosaic.At(x, y));
+    EXPECT_EQ(read, dcraw.values);
+
+    const fm::MosaicLayout& layout = mosaic.Layout();
+    EXPECT_EQ(layout.white, c.white);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const int tile = (y % 2) * 2 + x % 2;
+            EXPECT_EQ(static_cast<int>(layout.ColorAt(x, y)), c.pattern[size_t(tile)]) << x << "," << y;
+            EXPECT_EQ(layout.black[size_t(layout.Index(x, y))], c.black[size_t(tile)]) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dng, RawPhotosites,
+    testing::Values(DngCase{"rggb", {0, 1, 1, 2}, {64, 64, 64, 64}, 4095, false, 24, 22},
+                    DngCase{"bggr_big_endian", {2, 1, 1, 0}, {128, 128, 128, 128}, 16383, true, 30, 24},
+                    DngCase{"grbg_black_per_site", {1, 0, 2, 1}, {60, 62, 64, 66}, 4095, false, 25, 23},
+                    DngCase{"gbrg_full_range", {1, 2, 0, 1}, {0, 0, 0, 0}, 65535, false, 32, 22}),
+    [](const testing::TestParamInfo<DngCase>& info) { return std::string(info.param.name); });
+
+TEST(RawPreview, IsLibRawsPictureOfTheLightAtThePhotositesPlaces)
+{
+    // Left half dark, right half bright: the preview follows the photosites, not a thumbnail.
+    DngPicture dng;
+    dng.width = 40;
+    dng.height = 24;
+    for (int y = 0; y < dng.height; ++y)
+        for (int x = 0; x < dng.width; ++x)
+            dng.photosites.push_back(x < 20 ? 200 : 3000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("halb.dng"));
+    WriteFile(path, fmtest::DngBytes(dng));
+    Bitmap32 bitmap;
+    ASSERT_TRUE(fm::DecodePictureRegion(path, fm::PictureRegion::Everything(), bitmap));
+    auto grey = [&](int x, int y) {
+        const uint32_t c = bitmap.Pixel(x, y);
+        return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+    };
+    EXPECT_EQ(bitmap.Pixel(5, 5) >> 24, 0xFFu);
+    EXPECT_LT(grey(5, 12) + 100, grey(34, 12));
+}
+
+TEST(RawRegion, KeepsThePhotositesAndLeavesThePixelsEmpty)
+{
+    DngPicture dng;
+    dng.width = 24;
+    dng.height = 22;
+    dng.photosites = KnownPhotosites(24, 22, 4095);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("streifen.dng"));
+    WriteFile(path, fmtest::DngBytes(dng));
+    Bitmap32 bitmap;
+    const fm::PictureRegion region = fm::PictureRegion::Around({{{2, 3}, {20, 3}, {20, 5}, {2, 5}}}, 2);
+    ASSERT_TRUE(fm::DecodePictureRegion(path, region, bitmap));
+    ASSERT_NE(bitmap.RawMosaic(), nullptr);
+    EXPECT_EQ(bitmap.Width(), 24);
+    EXPECT_EQ(bitmap.RawMosaic()->At(7, 21), dng.photosites[21 * 24 + 7]);
+    EXPECT_EQ(bitmap.Pixel(7, 4), 0u) << "no preview where nothing is shown";
+}
+
+} // namespace
