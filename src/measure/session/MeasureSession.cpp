@@ -85,6 +85,12 @@ void MeasureSession::ClearDarkPicture()
 
 std::string MeasureSession::DropDarkPictureOfOtherSize()
 {
+    if (m_dark && m_source.Width() > 0 && (m_dark->RawMosaic() != nullptr) != RawPicture() &&
+        m_dark->Width() == m_source.Width() && m_dark->Height() == m_source.Height()) {
+        ClearDarkPicture();
+        return RawPicture() ? "Dunkelbild ausgeschaltet: es ist keine Rohdatei, das Bild aber schon"
+                            : "Dunkelbild ausgeschaltet: es ist eine Rohdatei, das Bild nicht";
+    }
     if (!m_dark || m_source.Width() == 0 ||
         (m_dark->Width() == m_source.Width() && m_dark->Height() == m_source.Height()))
         return {};

@@ -95,8 +95,9 @@ public:
     void ClearDarkPicture();
     const std::optional<Bitmap32>& DarkPicture() const { return m_dark; }
     const std::string& DarkPicturePath() const { return m_darkPath; }
-    // A dark picture that does not fit the loaded picture switched off: the notice says so; empty when it
-    // fits or there is none. For front ends that go on measuring without it.
+    // A dark picture that does not fit the loaded picture (another size, or a raw file for a picture that is
+    // none or the other way round) switched off: the notice says so; empty when it fits or there is none. For
+    // front ends that go on measuring without it.
     std::string DropDarkPictureOfOtherSize();
     // Relative results also carry their absorbance.
     void SetAbsorbance(bool on) { m_absorbance = on; }
