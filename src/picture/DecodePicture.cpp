@@ -119,7 +119,7 @@ bool DecodeRaster(QFile& file, const QString& fileName, const PictureRegion& reg
     }
     RawOutcome raw = RawOutcome::NotRaw;
     if (LooksLikeRawContainer(head)) {
-        raw = ReadRawFile(fileName, region.IsEverything(), bitmap);
+        raw = ReadRawFile(fileName, region, bitmap);
         if (raw == RawOutcome::Read)
             return true;
         // A damaged raw file is no other picture, even where its thumbnail might be read as one.

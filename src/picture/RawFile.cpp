@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 namespace fm {
 
@@ -35,28 +36,38 @@ uint32_t readNumber(const QByteArray& bytes, qsizetype at, int size, bool big)
                : qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
-// Whether a TIFF file's first directory has the DNG version tag: a DNG that LibRaw does not take is still no
-// picture for Qt's readers, which would show its grey values.
-bool isDng(const QString& fileName)
+enum class TiffRaw { None, Dng, Cfa };
+
+// What a TIFF file's first directory says of raw data: the DNG version tag, or photometric CFA (a maker's raw
+// file). Such a file that LibRaw does not take is still no picture for Qt's readers, which would show its
+// grey values or nothing.
+TiffRaw tiffRaw(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return TiffRaw::None;
     const QByteArray head = file.read(8);
     if (head.size() < 8 || !LooksLikeTiff(head))
-        return false;
+        return TiffRaw::None;
     const bool big = head[0] == 'M';
     if (!file.seek(readNumber(head, 4, 4, big)))
-        return false;
+        return TiffRaw::None;
     const QByteArray countBytes = file.read(2);
     if (countBytes.size() < 2)
-        return false;
+        return TiffRaw::None;
     const QByteArray entries = file.read(qint64(readNumber(countBytes, 0, 2, big)) * 12);
+    constexpr uint32_t kPhotometricTag = 262;
+    constexpr uint32_t kCfaPhotometric = 32803;
     constexpr uint32_t kDngVersionTag = 50706;
-    for (qsizetype at = 0; at + 12 <= entries.size(); at += 12)
-        if (readNumber(entries, at, 2, big) == kDngVersionTag)
-            return true;
-    return false;
+    TiffRaw found = TiffRaw::None;
+    for (qsizetype at = 0; at + 12 <= entries.size(); at += 12) {
+        const uint32_t tag = readNumber(entries, at, 2, big);
+        if (tag == kDngVersionTag)
+            return TiffRaw::Dng;
+        if (tag == kPhotometricTag && readNumber(entries, at + 8, 2, big) == kCfaPhotometric)
+            found = TiffRaw::Cfa;
+    }
+    return found;
 }
 
 MosaicLayout layoutOf(const rawpipe::Header& header)
@@ -106,20 +117,35 @@ bool LooksLikeRawContainer(const QByteArray& head)
     return false;
 }
 
-RawOutcome ReadRawFile(const QString& fileName, bool preview, Bitmap32& bitmap)
+RawOutcome ReadRawFile(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap)
 {
     bitmap = Bitmap32();
     const QString helper = RawHelperPath();
+    const bool preview = region.IsEverything();
+    RawRequest request;
+    request.preview = preview;
+    if (!preview) {
+        // The picture's height is not known yet: the region's rows as they would be in the tallest picture.
+        const PixelSpan rows = region.Rows(std::numeric_limits<int>::max());
+        // A region of no rows still gets one, so that the photosites are known to be there.
+        request.firstRow = rows.Empty() ? 0 : rows.first;
+        request.lastRow = rows.Empty() ? 0 : rows.last;
+    }
     bool started = false;
     RawAnswer answer;
     if (!helper.isEmpty())
-        answer = ReadRawInHelper(helper, fileName, preview, &started);
+        answer = ReadRawInHelper(helper, fileName, request, &started);
     if (!started)
         return RawOutcome::NoHelper;
     if (answer.outcome == RawOutcome::Unsupported)
         throwUnsupported(fileName, answer.reason);
-    if (answer.outcome == RawOutcome::NotRaw && isDng(fileName))
-        throwUnsupported(fileName, "sie ist eine DNG-Datei ohne Rohdaten hinter Farbfiltern");
+    if (answer.outcome == RawOutcome::NotRaw) {
+        const TiffRaw raw = tiffRaw(fileName);
+        if (raw == TiffRaw::Dng)
+            throwUnsupported(fileName, "sie ist eine DNG-Datei ohne Rohdaten hinter Farbfiltern");
+        if (raw == TiffRaw::Cfa)
+            throwUnsupported(fileName, "sie ist eine Rohdatei einer Kamera, die nicht unterstützt wird");
+    }
     if (answer.outcome != RawOutcome::Read)
         return answer.outcome;
     const rawpipe::Header& header = *answer.header;
@@ -136,7 +162,8 @@ RawOutcome ReadRawFile(const QString& fileName, bool preview, Bitmap32& bitmap)
     else
         bitmap.SetSize(header.width, header.height, PageUse::Sparse);
     bitmap.SetRawMosaic(std::make_shared<const Mosaic>(header.width, header.height, photosites,
-                                                       size_t(header.width), layout, answer.memory));
+                                                       size_t(header.width), layout, answer.memory,
+                                                       MosaicRows{header.firstRow, header.rowCount}));
     return RawOutcome::Read;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measure/raster/Bitmap32.h"
+#include "measure/raster/PictureRegion.h"
 #include "picture/RawOutcome.h"
 
 #include <QByteArray>
@@ -15,11 +16,12 @@ bool LooksLikeRawContainer(const QByteArray& head);
 bool LooksLikeTiff(const QByteArray& head);
 
 // Reads a camera raw file in the raw helper. The bitmap gets the picture's size and carries the photosites
-// (Bitmap32::RawMosaic); its pixels are LibRaw's demosaiced picture with `preview`, else 0 (sparse), for a
-// measurement that shows nothing. The other outcomes but RawOutcome::Unsupported leave the bitmap empty for
-// another decoder to try. Throws UserError "Datei %1 kann nicht gemessen werden: %2" for a raw file that
-// cannot be measured, and the error of a picture that is too large.
-RawOutcome ReadRawFile(const QString& fileName, bool preview, Bitmap32& bitmap);
+// (Bitmap32::RawMosaic); its pixels are LibRaw's demosaiced picture for the whole picture, else 0 (sparse),
+// for a measurement that shows nothing, whose mosaic then holds only the region's rows (and a margin). The
+// other outcomes but RawOutcome::Unsupported leave the bitmap empty for another decoder to try. Throws
+// UserError "Datei %1 kann nicht gemessen werden: %2" for a raw file that cannot be measured, and the error
+// of a picture that is too large.
+RawOutcome ReadRawFile(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap);
 
 // The error for a file that looked like a raw file and gave no picture: "Die Rohdatei %1 ist beschädigt oder
 // unvollständig" (RawOutcome::Damaged), "Rohdateien können nicht gelesen werden: das Hilfsprogramm

@@ -73,7 +73,8 @@ bool offsetFits(uint64_t offset, uint64_t bytes, size_t size)
 bool soundHeader(const rawpipe::Header& header, size_t size, bool preview)
 {
     if (std::memcmp(header.magic, rawpipe::kMagic, sizeof header.magic) != 0 || header.width < 1 ||
-        header.height < 1 || header.totalBytes != size || header.patternWidth < 1 ||
+        header.height < 1 || header.totalBytes != size || header.firstRow < 0 || header.rowCount < 1 ||
+        header.rowCount > header.height - header.firstRow || header.patternWidth < 1 ||
         header.patternHeight < 1 || header.patternWidth > MosaicLayout::kMaxSide ||
         header.patternHeight > MosaicLayout::kMaxSide || header.hasPreview != (preview ? 1 : 0))
         return false;
@@ -81,7 +82,8 @@ bool soundHeader(const rawpipe::Header& header, size_t size, bool preview)
         if (color > 2)
             return false;
     const uint64_t count = uint64_t(header.width) * uint64_t(header.height);
-    return offsetFits(header.photositeOffset, count * 2, size) &&
+    const uint64_t stored = uint64_t(header.width) * uint64_t(header.rowCount);
+    return offsetFits(header.photositeOffset, stored * 2, size) &&
            (!preview || offsetFits(header.previewOffset, count * 4, size));
 }
 
@@ -128,9 +130,10 @@ QString RawHelperPath()
     return HelperFile(QString::fromLatin1(kHelperName), built, true);
 }
 
-RawAnswer ReadRawInHelper(const QString& helper, const QString& fileName, bool preview, bool* started,
-                          const RawProcessLimits& limits)
+RawAnswer ReadRawInHelper(const QString& helper, const QString& fileName, const RawRequest& request,
+                          bool* started, const RawProcessLimits& limits)
 {
+    const bool preview = request.preview;
     if (started)
         *started = false;
     const QDeadlineTimer deadline(limits.time);
@@ -146,6 +149,9 @@ RawAnswer ReadRawInHelper(const QString& helper, const QString& fileName, bool p
     QStringList arguments;
     if (preview)
         arguments << QStringLiteral("--preview");
+    if (request.lastRow >= request.firstRow)
+        arguments << QStringLiteral("--rows") << QString::number(request.firstRow)
+                  << QString::number(request.lastRow);
     // A name that starts with "-" is still a name.
     arguments << (fileName.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + fileName : fileName);
     process.setArguments(arguments);

@@ -31,9 +31,17 @@ struct RawAnswer {
 // one of the build tree; empty when there is none.
 QString RawHelperPath();
 
+// What to ask the helper for: the preview, and the photosites of rows first..last only (every row when last
+// is below first); the helper adds a margin of rows for the lattices of the colour filter pattern.
+struct RawRequest {
+    bool preview = false;
+    int firstRow = 0;
+    int lastRow = -1;
+};
+
 // Reads the raw file in the helper; nothing (a null memory, RawOutcome::NotRaw) when the helper cannot be
 // started at all, which `started` tells.
-RawAnswer ReadRawInHelper(const QString& helper, const QString& fileName, bool preview,
+RawAnswer ReadRawInHelper(const QString& helper, const QString& fileName, const RawRequest& request,
                           bool* started = nullptr, const RawProcessLimits& limits = {});
 
 } // namespace fm

@@ -175,5 +175,37 @@ TEST(RunCliRaw, RawFilesAreLightWithOrWithoutLinearAndShowTheirClippedPhotosites
     EXPECT_EQ(picture.pixel(30, 2), picture.pixel(30, 29));
 }
 
+// A raw file that cannot be measured is named with the reason; the pictures after it are still measured.
+TEST(RunCliRaw, ABadRawFileIsReportedAndTheNextPictureMeasured)
+{
+    fmtest::DngPicture dng;
+    dng.width = 24;
+    dng.height = 22;
+    dng.photosites.assign(24 * 22, 1000);
+    std::string cut = fmtest::DngBytes(dng);
+    cut.resize(cut.size() - 200);
+    fmtest::DngPicture demosaiced = dng;
+    demosaiced.kind = fmtest::DngPicture::Kind::Demosaiced;
+    demosaiced.photosites.assign(24 * 22 * 3, 1000);
+    Scratch scratch;
+    const std::string cutPath = WriteBytes(scratch, "kurz.dng", cut);
+    const std::string demosaicedPath = WriteBytes(scratch, "entwickelt.dng", fmtest::DngBytes(demosaiced));
+    const std::string good = WriteBytes(scratch, "gut.dng", fmtest::DngBytes(dng));
+    const test::CliResult result =
+        RunTool({"--set", "EditXS=1", "--set", "EditYS=10", "--set", "EditXE=20", "--set", "EditYE=10",
+                 "--output-dir", scratch.Path("csv"), cutPath, demosaicedPath, good});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("Die Rohdatei " + cutPath + " ist beschädigt oder unvollständig."),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(
+        result.err.find("Datei " + demosaicedPath +
+                        " kann nicht gemessen werden: sie ist schon entwickelt, ohne Farbfilteranordnung."),
+        std::string::npos)
+        << result.err;
+    EXPECT_TRUE(test::FileExists(scratch.Path("csv/gut.csv")));
+    EXPECT_FALSE(test::FileExists(scratch.Path("csv/kurz.csv")));
+}
+
 } // namespace
 } // namespace fm

@@ -158,6 +158,8 @@ std::string UnknownMakerRawBytes(const DngPicture& picture)
 {
     TiffBytes tiff(picture.bigEndian);
     pictureTags(picture, tiff);
+    // The maker's own compression, which no reader knows.
+    tiff.Shorts(259, {12345});
     tiff.Text(271, "Unbekannte Kamerawerke");
     tiff.Text(272, "Modell 0");
     return tiff.File(sampleData(picture, tiff));

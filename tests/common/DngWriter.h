@@ -33,7 +33,8 @@ struct DngPicture {
 // (pattern, levels, a colour matrix and the white balance as shot).
 std::string DngBytes(const DngPicture& picture);
 
-// The same picture's bytes as a plain TIFF from an unknown camera maker: Make and CFA tags, no DNG tags.
+// The same picture's bytes as a raw file of a camera maker that no reader knows: a TIFF with Make and CFA
+// tags, its data in the maker's own compression, no DNG tags.
 std::string UnknownMakerRawBytes(const DngPicture& picture);
 
 } // namespace fmtest

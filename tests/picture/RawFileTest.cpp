@@ -6,10 +6,12 @@
 #include "DngWriter.h"
 #include "common/UserError.h"
 #include "measure/raster/Mosaic.h"
+#include "picture/RawProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileDevice>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -179,7 +181,7 @@ TEST(RawPreview, IsLibRawsPictureOfTheLightAtThePhotositesPlaces)
     EXPECT_LT(grey(5, 12) + 100, grey(34, 12));
 }
 
-TEST(RawRegion, KeepsThePhotositesAndLeavesThePixelsEmpty)
+TEST(RawRegion, KeepsTheRegionsPhotositesAndLeavesThePixelsEmpty)
 {
     DngPicture dng;
     dng.width = 24;
@@ -193,8 +195,144 @@ TEST(RawRegion, KeepsThePhotositesAndLeavesThePixelsEmpty)
     ASSERT_TRUE(fm::DecodePictureRegion(path, region, bitmap));
     ASSERT_NE(bitmap.RawMosaic(), nullptr);
     EXPECT_EQ(bitmap.Width(), 24);
-    EXPECT_EQ(bitmap.RawMosaic()->At(7, 21), dng.photosites[21 * 24 + 7]);
+    EXPECT_EQ(bitmap.RawMosaic()->At(7, 4), dng.photosites[4 * 24 + 7]);
+    // Rows far beyond the region and the margin that the pattern's lattices need are not handed over.
+    EXPECT_EQ(bitmap.RawMosaic()->At(7, 21), 0);
     EXPECT_EQ(bitmap.Pixel(7, 4), 0u) << "no preview where nothing is shown";
+}
+
+// A small DNG of the given kind.
+std::string SmallDng(DngPicture::Kind kind)
+{
+    DngPicture dng;
+    dng.width = 24;
+    dng.height = 22;
+    dng.kind = kind;
+    dng.photosites = KnownPhotosites(24, 22 * (kind == DngPicture::Kind::Demosaiced ? 3 : 1), 4095);
+    return fmtest::DngBytes(dng);
+}
+
+struct BadRawCase {
+    const char* name;
+    std::string bytes;
+    const char* message; // after the file's name; none: no picture, for the caller to say so
+};
+
+class BadRawFiles : public testing::TestWithParam<BadRawCase> {};
+
+TEST_P(BadRawFiles, GetAGermanMessageOrNoPictureAndNeverACrash)
+{
+    const BadRawCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kaputt.dng"));
+    WriteFile(path, c.bytes);
+    Bitmap32 bitmap;
+    for (const fm::PictureRegion& region :
+         {fm::PictureRegion::Everything(),
+          fm::PictureRegion::Around({{{2, 3}, {20, 3}, {20, 5}, {2, 5}}}, 2)}) {
+        if (c.message == nullptr) {
+            EXPECT_FALSE(fm::DecodePictureRegion(path, region, bitmap));
+            continue;
+        }
+        try {
+            fm::DecodePictureRegion(path, region, bitmap);
+            ADD_FAILURE() << "no error";
+        } catch (const fm::UserError& error) {
+            EXPECT_EQ(
+                std::string(error.what()),
+                std::string(c.message).replace(std::string(c.message).find("%1"), 2, path.toStdString()));
+        }
+    }
+}
+
+std::string Cut(std::string bytes, size_t keep)
+{
+    bytes.resize(keep);
+    return bytes;
+}
+
+std::string OwnContainer()
+{
+    std::string bytes = "FUJIFILMCCD-RAW 0201FF383501";
+    for (int i = 0; i < 2000; ++i)
+        bytes += char((i * 131) & 0xFF);
+    return bytes;
+}
+
+DngPicture UnknownCamera()
+{
+    DngPicture dng;
+    dng.width = 24;
+    dng.height = 22;
+    dng.photosites = KnownPhotosites(24, 22, 4095);
+    return dng;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dng, BadRawFiles,
+    testing::Values(
+        BadRawCase{"cut_in_the_photosites", Cut(SmallDng(DngPicture::Kind::Cfa), 900),
+                   "Die Rohdatei %1 ist beschädigt oder unvollständig"},
+        BadRawCase{"cut_in_the_directory", Cut(SmallDng(DngPicture::Kind::Cfa), 60), nullptr},
+        BadRawCase{"unknown_maker", fmtest::UnknownMakerRawBytes(UnknownCamera()),
+                   "Datei %1 kann nicht gemessen werden: sie ist eine Rohdatei einer Kamera, die nicht "
+                   "unterstützt wird"},
+        BadRawCase{
+            "unknown_maker_own_container", OwnContainer(),
+            "Datei %1 kann nicht gemessen werden: sie ist beschädigt oder eine Rohdatei einer Kamera, die "
+            "nicht unterstützt wird"},
+        BadRawCase{
+            "without_colour_filter_pattern", SmallDng(DngPicture::Kind::NoCfaPattern),
+            "Datei %1 kann nicht gemessen werden: sie hat keine Farbfilteranordnung, ihre Rohdaten sind "
+            "einfarbig"},
+        BadRawCase{
+            "monochrome", SmallDng(DngPicture::Kind::Monochrome),
+            "Datei %1 kann nicht gemessen werden: sie ist eine DNG-Datei ohne Rohdaten hinter Farbfiltern"},
+        BadRawCase{
+            "demosaiced", SmallDng(DngPicture::Kind::Demosaiced),
+            "Datei %1 kann nicht gemessen werden: sie ist schon entwickelt, ohne Farbfilteranordnung"}),
+    [](const testing::TestParamInfo<BadRawCase>& info) { return std::string(info.param.name); });
+
+// Stand-ins for the raw helper that crash, hang or answer nonsense: the caller sees a damaged file, and
+// goes on.
+TEST(RawHelperContainment, CrashesHangsAndNonsenseCountAsADamagedFile)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const char* script;
+        fm::RawOutcome outcome;
+        const char* reason;
+    } cases[] = {
+        {"crash", "kill -SEGV $$", fm::RawOutcome::Damaged, ""},
+        {"hang", "exec sleep 30", fm::RawOutcome::Damaged, ""},
+        {"read without writing", "exit 0", fm::RawOutcome::Damaged, ""},
+        {"garbage", "printf 'FMRW%0200d' 0 >&3; exit 0", fm::RawOutcome::Damaged, ""},
+        {"no raw file", "exit 10", fm::RawOutcome::NotRaw, ""},
+        {"a reason", "printf 'sie ist seltsam'; exit 12", fm::RawOutcome::Unsupported, "sie ist seltsam"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString helper = dir.filePath(QString::fromLatin1(c.name).replace(' ', '-'));
+        WriteFile(helper, std::string("#!/bin/sh\n") + c.script + "\n");
+        QFile(helper).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+        fm::RawProcessLimits limits;
+        limits.time = std::chrono::milliseconds(1500);
+        bool started = false;
+        const fm::RawAnswer answer =
+            fm::ReadRawInHelper(helper, dir.filePath(QStringLiteral("bild.dng")), {}, &started, limits);
+        EXPECT_TRUE(started);
+        EXPECT_EQ(answer.outcome, c.outcome);
+        EXPECT_EQ(answer.reason, c.reason);
+        EXPECT_EQ(answer.header, nullptr);
+    }
+    bool started = true;
+    EXPECT_EQ(
+        fm::ReadRawInHelper(dir.filePath(QStringLiteral("fehlt")), QStringLiteral("x.dng"), {}, &started)
+            .outcome,
+        fm::RawOutcome::NotRaw);
+    EXPECT_FALSE(started);
 }
 
 } // namespace

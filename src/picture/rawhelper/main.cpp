@@ -1,10 +1,11 @@
 // farbmesser-raw: reads one camera raw file (the path is the argument) through LibRaw and leaves its
-// photosites, and with --preview LibRaw's demosaiced picture, in the shared memory handed over as file
-// descriptor 3 (picture/RawPipe.h). LibRaw runs here, so that a damaged file that crashes or hangs it takes
-// down this process only.
+// photosites, only those of rows FIRST..LAST with --rows FIRST LAST, and with --preview LibRaw's demosaiced
+// picture, in the shared memory handed over as file descriptor 3 (picture/RawPipe.h). LibRaw runs here, so
+// that a damaged file that crashes or hangs it takes down this process only.
 #include "picture/RawPipe.h"
 #include "picture/rawhelper/RawReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,16 @@ namespace {
 
 namespace pipe = fm::rawpipe;
 
-pipe::Header headerOf(const fm::RawReader& reader, bool preview)
+struct Request {
+    const char* path = nullptr;
+    bool preview = false;
+    long firstRow = 0;
+    long lastRow = -1; // below firstRow: every row
+};
+
+pipe::Header headerOf(const fm::RawReader& reader, const Request& request)
 {
+    const bool preview = request.preview;
     pipe::Header header{};
     std::memcpy(header.magic, pipe::kMagic, sizeof header.magic);
     header.width = reader.Width();
@@ -30,17 +39,27 @@ pipe::Header headerOf(const fm::RawReader& reader, bool preview)
     }
     header.white = layout.white;
     header.hasPreview = preview ? 1 : 0;
+    header.firstRow = 0;
+    header.rowCount = reader.Height();
+    if (request.lastRow >= request.firstRow) {
+        const long first = std::max(0L, request.firstRow - pipe::kRowMargin);
+        const long last = std::min(long(reader.Height()) - 1, request.lastRow + pipe::kRowMargin);
+        header.firstRow = int32_t(std::min(first, long(reader.Height()) - 1));
+        header.rowCount = int32_t(std::max(1L, last - header.firstRow + 1));
+    }
     const uint64_t count = uint64_t(reader.Width()) * uint64_t(reader.Height());
+    const uint64_t stored = uint64_t(reader.Width()) * uint64_t(header.rowCount);
     header.photositeOffset = (sizeof header + 63) / 64 * 64;
-    header.previewOffset = (header.photositeOffset + count * 2 + 63) / 64 * 64;
+    header.previewOffset = (header.photositeOffset + stored * 2 + 63) / 64 * 64;
     header.totalBytes = header.previewOffset + (preview ? count * 4 : 0);
     return header;
 }
 
 // The photosites, then the preview, straight into the shared memory.
-int writeResult(fm::RawReader& reader, bool preview)
+int writeResult(fm::RawReader& reader, const Request& request)
 {
-    const pipe::Header header = headerOf(reader, preview);
+    const bool preview = request.preview;
+    const pipe::Header header = headerOf(reader, request);
     if (ftruncate(pipe::kDescriptor, static_cast<off_t>(header.totalBytes)) != 0)
         return pipe::kUsageExitCode;
     void* mapped = mmap(nullptr, header.totalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, pipe::kDescriptor, 0);
@@ -48,9 +67,9 @@ int writeResult(fm::RawReader& reader, bool preview)
         return pipe::kUsageExitCode;
     auto* bytes = static_cast<unsigned char*>(mapped);
     const size_t rowBytes = size_t(reader.Width()) * sizeof(uint16_t);
-    for (int y = 0; y < reader.Height(); ++y)
+    for (int y = 0; y < header.rowCount; ++y)
         std::memcpy(bytes + header.photositeOffset + size_t(y) * rowBytes,
-                    reader.Photosites() + size_t(y) * reader.Stride(), rowBytes);
+                    reader.Photosites() + size_t(header.firstRow + y) * reader.Stride(), rowBytes);
     if (preview && !reader.Preview(reinterpret_cast<uint32_t*>(bytes + header.previewOffset)))
         return pipe::kDamagedExitCode;
     // The header last: the caller trusts nothing without it.
@@ -60,20 +79,24 @@ int writeResult(fm::RawReader& reader, bool preview)
 
 int run(int argc, char** argv)
 {
-    bool preview = false;
-    const char* path = nullptr;
+    Request request;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--preview") == 0)
-            preview = true;
-        else
-            path = argv[i];
+        if (std::strcmp(argv[i], "--preview") == 0) {
+            request.preview = true;
+        } else if (std::strcmp(argv[i], "--rows") == 0 && i + 2 < argc) {
+            request.firstRow = std::strtol(argv[i + 1], nullptr, 10);
+            request.lastRow = std::strtol(argv[i + 2], nullptr, 10);
+            i += 2;
+        } else {
+            request.path = argv[i];
+        }
     }
-    if (path == nullptr)
+    if (request.path == nullptr)
         return pipe::kUsageExitCode;
     fm::RawReader reader;
-    switch (reader.ReadFile(path)) {
+    switch (reader.ReadFile(request.path)) {
     case fm::RawOutcome::Read:
-        return writeResult(reader, preview);
+        return writeResult(reader, request);
     case fm::RawOutcome::NotRaw:
         return pipe::kNotRawExitCode;
     case fm::RawOutcome::Damaged:
