@@ -2,6 +2,7 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -69,29 +70,37 @@ RawOutcome RawReader::unsupported(const char* reason)
     return RawOutcome::Unsupported;
 }
 
-RawOutcome RawReader::read()
+const char* RawReader::identifiedFault() const
 {
     const libraw_iparams_t& what = m_raw->imgdata.idata;
     const libraw_image_sizes_t& sizes = m_raw->imgdata.sizes;
     if (what.filters == 0)
-        return unsupported(what.colors == 1
-                               ? "sie hat keine Farbfilteranordnung, ihre Rohdaten sind einfarbig"
-                               : "sie ist schon entwickelt, ohne Farbfilteranordnung");
+        return what.colors == 1 ? "sie hat keine Farbfilteranordnung, ihre Rohdaten sind einfarbig"
+                                : "sie ist schon entwickelt, ohne Farbfilteranordnung";
     if (what.filters < 1000 && what.filters != 9)
-        return unsupported("ihre Farbfilteranordnung kann nicht gelesen werden");
+        return "ihre Farbfilteranordnung kann nicht gelesen werden";
     for (int c = 0; c < what.colors && c < 4; ++c)
         if (!isRgbColor(what.cdesc[c]))
-            return unsupported("ihre Farbfilter sind nicht Rot, Grün und Blau");
+            return "ihre Farbfilter sind nicht Rot, Grün und Blau";
     if (what.is_foveon || sizes.pixel_aspect != 1.0 ||
         m_raw->get_internal_data_pointer()->internal_output_params.fuji_width != 0)
-        return unsupported("ihre Fotodioden liegen nicht in einem quadratischen Raster");
+        return "ihre Fotodioden liegen nicht in einem quadratischen Raster";
+    return nullptr;
+}
+
+RawOutcome RawReader::read()
+{
+    if (const char* fault = identifiedFault())
+        return unsupported(fault);
+    const libraw_image_sizes_t& sizes = m_raw->imgdata.sizes;
     if (sizes.width < 1 || sizes.height < 1)
         return RawOutcome::Damaged;
     const int unpacked = m_raw->unpack();
+    if (unpacked == LIBRAW_FILE_UNSUPPORTED || unpacked == LIBRAW_NOT_IMPLEMENTED)
+        return unsupported("ihre Daten können nicht entpackt werden");
+    // A file cut short or damaged data: LibRaw counts them, or gives up.
     if (unpacked != LIBRAW_SUCCESS || m_raw->error_count() > 0)
-        return LIBRAW_FATAL_ERROR(unpacked) || unpacked == LIBRAW_SUCCESS || unpacked == LIBRAW_DATA_ERROR
-                   ? RawOutcome::Damaged
-                   : unsupported("ihre Daten können nicht entpackt werden");
+        return RawOutcome::Damaged;
     if (m_raw->imgdata.rawdata.raw_image == nullptr)
         return unsupported("ihre Fotodiodenwerte sind keine ganzen Zahlen");
     if (sizes.top_margin + sizes.height > sizes.raw_height ||
@@ -101,7 +110,8 @@ RawOutcome RawReader::read()
         return unsupported("ihre Schwarzwerte wiederholen sich nicht in 8 × 8 Fotodioden");
     m_width = sizes.width;
     m_height = sizes.height;
-    m_stride = sizes.raw_pitch / sizeof(uint16_t);
+    // The pitch in bytes, where LibRaw sets it; rows of raw_width photosites otherwise.
+    m_stride = std::max<size_t>(sizes.raw_pitch / sizeof(uint16_t), sizes.raw_width);
     m_photosites = m_raw->imgdata.rawdata.raw_image + static_cast<size_t>(sizes.top_margin) * m_stride +
                    sizes.left_margin;
     return RawOutcome::Read;
@@ -114,7 +124,8 @@ bool RawReader::takeLayout()
     // The black level may repeat in a tile of its own (cblack[4] x cblack[5], rows by columns).
     const unsigned blackRows = color.cblack[4];
     const unsigned blackColumns = color.cblack[5];
-    const bool blackTile = blackRows > 0 && blackColumns > 0 && blackRows * blackColumns <= 4096 - 6;
+    const bool blackTile =
+        blackRows > 0 && blackColumns > 0 && blackRows * blackColumns <= LIBRAW_CBLACK_SIZE - 6;
     if (blackTile) {
         width = std::lcm(width, static_cast<int>(blackColumns));
         height = std::lcm(height, static_cast<int>(blackRows));

@@ -42,6 +42,8 @@ public:
 
 private:
     RawOutcome read();
+    // Why LibRaw's identification already rules the file out; null when it does not.
+    const char* identifiedFault() const;
     RawOutcome unsupported(const char* reason);
     bool takeLayout();
 

@@ -23,6 +23,19 @@ struct Request {
     long lastRow = -1; // below firstRow: every row
 };
 
+// The rows asked for and the margin the pattern's lattices need, at least one row of the picture.
+void holdRows(int height, const Request& request, pipe::Header& header)
+{
+    header.firstRow = 0;
+    header.rowCount = height;
+    if (request.lastRow < request.firstRow)
+        return;
+    const long first = std::min(std::max(0L, request.firstRow - pipe::kRowMargin), long(height) - 1);
+    const long last = std::min(long(height) - 1, request.lastRow + pipe::kRowMargin);
+    header.firstRow = int32_t(first);
+    header.rowCount = int32_t(std::max(1L, last - first + 1));
+}
+
 pipe::Header headerOf(const fm::RawReader& reader, const Request& request)
 {
     const bool preview = request.preview;
@@ -39,14 +52,7 @@ pipe::Header headerOf(const fm::RawReader& reader, const Request& request)
     }
     header.white = layout.white;
     header.hasPreview = preview ? 1 : 0;
-    header.firstRow = 0;
-    header.rowCount = reader.Height();
-    if (request.lastRow >= request.firstRow) {
-        const long first = std::max(0L, request.firstRow - pipe::kRowMargin);
-        const long last = std::min(long(reader.Height()) - 1, request.lastRow + pipe::kRowMargin);
-        header.firstRow = int32_t(std::min(first, long(reader.Height()) - 1));
-        header.rowCount = int32_t(std::max(1L, last - header.firstRow + 1));
-    }
+    holdRows(reader.Height(), request, header);
     const uint64_t count = uint64_t(reader.Width()) * uint64_t(reader.Height());
     const uint64_t stored = uint64_t(reader.Width()) * uint64_t(header.rowCount);
     header.photositeOffset = (sizeof header + 63) / 64 * 64;
