@@ -151,6 +151,9 @@ std::string DngBytes(const DngPicture& picture)
     tiff.Rationals(50721, {3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570}, true);
     tiff.Rationals(50728, {1.0, 1.0, 1.0}, false);
     tiff.Shorts(50778, {21});
+    if (picture.activeTop > 0 || picture.activeLeft > 0)
+        tiff.Longs(50829, {uint32_t(picture.activeTop), uint32_t(picture.activeLeft),
+                           uint32_t(picture.height), uint32_t(picture.width)});
     return tiff.File(sampleData(picture, tiff));
 }
 

@@ -27,6 +27,10 @@ struct DngPicture {
     uint16_t white = 4095;
     Kind kind = Kind::Cfa;
     bool bigEndian = false;
+    // The active area's top left photosite (ActiveArea): the rows and columns before it are the sensor's
+    // masked border, not the picture; the pattern counts from the active area's first photosite.
+    int activeTop = 0;
+    int activeLeft = 0;
 };
 
 // The DNG file's bytes: a TIFF with one uncompressed strip of 16-bit samples and the tags a raw reader needs

@@ -103,6 +103,8 @@ struct DngCase {
     bool bigEndian;
     int width;
     int height;
+    int activeTop = 0; // a masked border above and left of the picture
+    int activeLeft = 0;
 };
 
 class RawPhotosites : public testing::TestWithParam<DngCase> {};
@@ -117,46 +119,69 @@ TEST_P(RawPhotosites, AreDcrawsUndemosaicedValuesWithTheFilesPatternAndLevels)
     dng.black = c.black;
     dng.white = c.white;
     dng.bigEndian = c.bigEndian;
+    dng.activeTop = c.activeTop;
+    dng.activeLeft = c.activeLeft;
     dng.photosites = KnownPhotosites(c.width, c.height, c.white);
+    std::vector<uint16_t> visible;
+    for (int y = c.activeTop; y < c.height; ++y)
+        for (int x = c.activeLeft; x < c.width; ++x)
+            visible.push_back(dng.photosites[size_t(y) * size_t(c.width) + size_t(x)]);
+    // LibRaw moves an active area that starts on an odd row or column on by one, so that the picture keeps
+    // the pattern's phase; dcraw does not. The picture is then dcraw's without its first row or column.
+    const int shiftX = c.activeLeft % 2;
+    const int shiftY = c.activeTop % 2;
+    const int visibleWidth = c.width - c.activeLeft - shiftX;
+    const int visibleHeight = c.height - c.activeTop - shiftY;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bild.dng"));
     WriteFile(path, fmtest::DngBytes(dng));
 
     const TiffPicture dcraw = Dcraw(path);
-    ASSERT_EQ(dcraw.width, c.width);
-    ASSERT_EQ(dcraw.height, c.height);
-    ASSERT_EQ(dcraw.values, dng.photosites) << "the fixture as dcraw reads it";
+    ASSERT_EQ(dcraw.width, c.width - c.activeLeft);
+    ASSERT_EQ(dcraw.height, c.height - c.activeTop);
+    ASSERT_EQ(dcraw.values, visible) << "the fixture as dcraw reads it";
 
     Bitmap32 bitmap;
     ASSERT_TRUE(fm::DecodePictureRegion(path, fm::PictureRegion::Everything(), bitmap));
     ASSERT_NE(bitmap.RawMosaic(), nullptr);
     const fm::Mosaic& mosaic = *bitmap.RawMosaic();
-    ASSERT_EQ(mosaic.Width(), c.width);
-    ASSERT_EQ(mosaic.Height(), c.height);
-    EXPECT_EQ(bitmap.Width(), c.width) << "the preview in the photosites' coordinates";
-    EXPECT_EQ(bitmap.Height(), c.height);
-    std::vector<uint16_t> read;
+    ASSERT_EQ(mosaic.Width(), visibleWidth);
+    ASSERT_EQ(mosaic.Height(), visibleHeight);
+    EXPECT_EQ(bitmap.Width(), visibleWidth) << "the preview in the photosites' coordinates";
+    EXPECT_EQ(bitmap.Height(), visibleHeight);
+    std::vector<uint16_t> read, expected;
     for (int y = 0; y < mosaic.Height(); ++y)
-        for (int x = 0; x < mosaic.Width(); ++x)
+        for (int x = 0; x < mosaic.Width(); ++x) {
             read.push_back(mosaic.At(x, y));
-    EXPECT_EQ(read, dcraw.values);
+            expected.push_back(dcraw.values[size_t(y + shiftY) * size_t(dcraw.width) + size_t(x + shiftX)]);
+        }
+    EXPECT_EQ(read, expected);
 
     const fm::MosaicLayout& layout = mosaic.Layout();
     EXPECT_EQ(layout.white, c.white);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
-            const int tile = (y % 2) * 2 + x % 2;
+            // The pattern counts from the active area's first photosite. The black levels are those LibRaw
+            // subtracts itself, their tile counted from the picture's first photosite: where LibRaw moved an
+            // odd active area on, that is one column or row beside the file's tile.
+            const int tile = ((y + shiftY) % 2) * 2 + (x + shiftX) % 2;
             EXPECT_EQ(static_cast<int>(layout.ColorAt(x, y)), c.pattern[size_t(tile)]) << x << "," << y;
-            EXPECT_EQ(layout.black[size_t(layout.Index(x, y))], c.black[size_t(tile)]) << x << "," << y;
+            EXPECT_EQ(layout.black[size_t(layout.Index(x, y))], c.black[size_t((y % 2) * 2 + x % 2)])
+                << x << "," << y;
         }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dng, RawPhotosites,
-    testing::Values(DngCase{"rggb", {0, 1, 1, 2}, {64, 64, 64, 64}, 4095, false, 24, 22},
-                    DngCase{"bggr_big_endian", {2, 1, 1, 0}, {128, 128, 128, 128}, 16383, true, 30, 24},
-                    DngCase{"grbg_black_per_site", {1, 0, 2, 1}, {60, 62, 64, 66}, 4095, false, 25, 23},
-                    DngCase{"gbrg_full_range", {1, 2, 0, 1}, {0, 0, 0, 0}, 65535, false, 32, 22}),
+    testing::Values(
+        DngCase{"rggb", {0, 1, 1, 2}, {64, 64, 64, 64}, 4095, false, 24, 22},
+        DngCase{"bggr_big_endian", {2, 1, 1, 0}, {128, 128, 128, 128}, 16383, true, 30, 24},
+        DngCase{"grbg_black_per_site", {1, 0, 2, 1}, {60, 62, 64, 66}, 4095, false, 25, 23},
+        DngCase{"gbrg_full_range", {1, 2, 0, 1}, {0, 0, 0, 0}, 65535, false, 32, 22},
+        DngCase{"rggb_masked_border", {0, 1, 1, 2}, {64, 64, 64, 64}, 4095, false, 33, 29, 2, 4},
+        DngCase{"rggb_masked_border_odd", {0, 1, 1, 2}, {64, 64, 64, 64}, 4095, false, 33, 29, 3, 5},
+        DngCase{
+            "grbg_masked_border_black_per_site", {1, 0, 2, 1}, {60, 62, 64, 66}, 4095, true, 30, 27, 2, 1}),
     [](const testing::TestParamInfo<DngCase>& info) { return std::string(info.param.name); });
 
 TEST(RawPreview, IsLibRawsPictureOfTheLightAtThePhotositesPlaces)
