@@ -215,7 +215,7 @@ void CalibrationControl::showPeakLabels()
         PeakOptions options;
         try {
             const TMeasureParams params = ReadMeasureParams(m_fieldTexts());
-            if (!result.relative && !m_session.LinearLight())
+            if (!result.relative && !m_session.LinearInEffect())
                 options.EncodedFullScale =
                     WeightedCurveFullScale(params.FactorR, params.FactorG, params.FactorB);
         } catch (const UserError&) {

@@ -146,7 +146,10 @@ PhotometryMenu::PhotometryMenu(SpectrumChart* chart, MeasureSession& session,
 QString PhotometryMenu::ActiveText() const
 {
     QStringList active;
-    if (m_session.LinearLight())
+    // A raw picture's photosites are light whatever the setting says.
+    if (m_session.RawPicture())
+        active << QStringLiteral("Rohdaten, linear");
+    else if (m_session.LinearLight())
         active << QStringLiteral("linear");
     if (m_session.DarkPicture())
         active << QStringLiteral("Dunkelbild");
@@ -309,7 +312,8 @@ void PhotometryMenu::changed()
 
 void PhotometryMenu::showState()
 {
-    m_linear->setChecked(m_session.LinearLight());
+    m_linear->setChecked(m_session.LinearInEffect());
+    m_linear->setEnabled(!m_session.RawPicture());
     m_absorbance->setChecked(m_session.Absorbance());
     m_removeDark->setEnabled(m_session.DarkPicture().has_value());
     m_endAverage->setEnabled(!m_session.AveragedPictures().empty());

@@ -4,6 +4,7 @@
 #include "picture/JpegDecoder.h"
 #include "picture/MetafileName.h"
 #include "picture/RasterCodec.h"
+#include "picture/RawFile.h"
 
 #include <QFile>
 
@@ -100,11 +101,14 @@ Bitmap32 KeepRegion(const Bitmap32& whole, const PictureRegion& region)
 }
 
 // JPEG through our own decoder, which can skip what the region does not need and tells where a cut file
-// ends; every other format, and the JPEGs it leaves (CMYK), through Qt's readers.
+// ends; camera raw files through LibRaw in the raw helper (a preview only where the whole picture is asked
+// for); every other format, the JPEGs it leaves (CMYK) and the TIFF files that are no raw files through Qt's
+// readers.
 bool DecodeRaster(QFile& file, const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
                   int* missingFromRow)
 {
-    if (LooksLikeJpeg(file.peek(3))) {
+    const QByteArray head = file.peek(16);
+    if (LooksLikeJpeg(head)) {
         const JpegDecoding decoded = DecodeJpeg(file, fileName, region, bitmap);
         if (decoded.outcome != JpegOutcome::Unhandled) {
             if (missingFromRow)
@@ -113,8 +117,20 @@ bool DecodeRaster(QFile& file, const QString& fileName, const PictureRegion& reg
         }
         bitmap = Bitmap32();
     }
-    if (!TheRasterCodec().decodeRaster(file, fileName, bitmap))
+    RawOutcome raw = RawOutcome::NotRaw;
+    if (LooksLikeRawContainer(head)) {
+        raw = ReadRawFile(fileName, region, bitmap);
+        if (raw == RawOutcome::Read)
+            return true;
+        // A damaged raw file is no other picture, even where its thumbnail might be read as one.
+        if (raw == RawOutcome::Damaged || !LooksLikeTiff(head))
+            ThrowRawFailure(fileName, raw);
+    }
+    if (!TheRasterCodec().decodeRaster(file, fileName, bitmap)) {
+        if (raw == RawOutcome::NoHelper)
+            ThrowRawFailure(fileName, raw);
         return false;
+    }
     if (!region.IsEverything())
         bitmap = KeepRegion(bitmap, region);
     return true;

@@ -56,10 +56,12 @@ TEST(Install, GivesProgramsDesktopEntryIconAndPictureTypes)
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
     for (const char* program :
-         {"bin/farbmesser", "bin/farbmesser-cli", "libexec/farbmesser/farbmesser-metafile"})
+         {"bin/farbmesser", "bin/farbmesser-cli", "libexec/farbmesser/farbmesser-metafile",
+          "libexec/farbmesser/farbmesser-raw"})
         EXPECT_TRUE(QFileInfo(prefix.filePath(program)).isExecutable()) << program;
     // The metafile helper is no command of its own.
     EXPECT_FALSE(QFileInfo::exists(prefix.filePath("bin/farbmesser-metafile")));
+    EXPECT_FALSE(QFileInfo::exists(prefix.filePath("bin/farbmesser-raw")));
 
     std::map<QString, QString> entry = desktopEntry(prefix.filePath("share/applications/farbmesser.desktop"));
     EXPECT_EQ(entry["Type"], "Application");

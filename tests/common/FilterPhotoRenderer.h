@@ -62,6 +62,14 @@ public:
     // and black level, at a column on the spectrum's row.
     double LampLight(double column) const;
 
+    // Linear light per channel (red, green, blue) at a column on the slit's centre line, before stray light:
+    // what the sensor's channels receive there, on the scale where the lamp's brightest channel reaches the
+    // exposure.
+    std::array<double, 3> ChannelLight(double column, bool filtered) const
+    {
+        return spectrumAt(column, filtered);
+    }
+
     // The measurement line along the spectrum's row with the default weights, `width` pixels wide, and
     // the wavelengths of the two ends.
     fm::TMeasureParams Line(float width) const;

@@ -89,7 +89,8 @@ void CheckFileList(const QString& deb)
     ASSERT_EQ(listing.code, 0) << listing.err;
     const std::map<std::string, Entry> entries = Contents(listing.out);
     const std::set<std::string> programs = {"./usr/bin/farbmesser", "./usr/bin/farbmesser-cli",
-                                            "./usr/libexec/farbmesser/farbmesser-metafile"};
+                                            "./usr/libexec/farbmesser/farbmesser-metafile",
+                                            "./usr/libexec/farbmesser/farbmesser-raw"};
     const std::set<std::string> data = {
         "./usr/share/applications/farbmesser.desktop",
         "./usr/share/icons/hicolor/scalable/apps/farbmesser.svg",
@@ -123,7 +124,7 @@ void CheckContents(const QString& deb)
     ASSERT_EQ(RunProgram("dpkg-deb", {"--extract", deb, root.path()}).code, 0);
     for (const char* program :
          {"usr/bin/farbmesser", "usr/bin/farbmesser-cli", "usr/libexec/farbmesser/farbmesser-metafile",
-          "usr/libexec/farbmesser/farbmesser-qtimage.so"}) {
+          "usr/libexec/farbmesser/farbmesser-raw", "usr/libexec/farbmesser/farbmesser-qtimage.so"}) {
         const fmtest::Ran sections =
             RunProgram("readelf", {"--section-headers", "--wide", root.filePath(program)});
         ASSERT_EQ(sections.code, 0) << program;

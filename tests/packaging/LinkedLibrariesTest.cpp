@@ -44,6 +44,19 @@ TEST_P(LinkedLibraries, OnlyTheHelperLinksTheMetafileLibrariesAndTheCommandLineN
             << needed;
 }
 
+// LibRaw is not trusted with damaged files: only its helper links it, and the helper needs no Qt at all.
+TEST(LinkedLibraries, OnlyTheRawHelperLinksLibRaw)
+{
+    const std::string helper = NeededLibraries(BuildPath(QStringLiteral("farbmesser-raw")));
+    EXPECT_NE(helper.find("libraw"), std::string::npos) << helper;
+    EXPECT_EQ(helper.find("libQt6"), std::string::npos) << helper;
+    for (const char* program :
+         {"farbmesser", "farbmesser-cli", "farbmesser-qtimage.so", "farbmesser-metafile"}) {
+        const std::string needed = NeededLibraries(BuildPath(QString::fromLatin1(program)));
+        EXPECT_EQ(needed.find("libraw"), std::string::npos) << program << ":\n" << needed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibraries,
                          testing::Values(LinkCase{"farbmesser", false, true},
                                          LinkCase{"farbmesser-cli", false, false},

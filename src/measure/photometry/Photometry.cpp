@@ -2,6 +2,7 @@
 
 #include "common/UserError.h"
 #include "measure/photometry/LinearProfile.h"
+#include "measure/profile/MosaicProfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,10 +49,18 @@ Series average(const std::vector<ProfileSeries>& sets, Series ProfileSeries::*me
     return mean;
 }
 
-// The absolute curves of one picture, with their saturation marks when asked for.
+bool isRaw(const Bitmap32& picture)
+{
+    return picture.RawMosaic() != nullptr;
+}
+
+// The absolute curves of one picture, with their saturation marks when asked for. A raw picture's are light
+// from its photosites, linear or not.
 MeasureResult absoluteCurves(const Bitmap32& picture, bool linear, const TMeasureParams& params,
                              const LinearProfileRequest& sampling)
 {
+    if (isRaw(picture))
+        return ComputeMosaicProfile(*picture.RawMosaic(), params, threads, saturation);
     if (linear)
         return ComputeLinearProfile(picture, params, sampling);
     return ComputeProfile(picture, params, {.saturation = sampling.saturation, .threads = sampling.threads});
@@ -64,6 +73,24 @@ void CheckDarkSize(const Bitmap32& photo, const Bitmap32& dark)
     if (!sameSize(photo, dark))
         throw UserError("Das Dunkelbild ist " + sizeText(dark) + " groß, das Bild aber " + sizeText(photo) +
                         ": beide müssen gleich groß sein.");
+}
+
+void CheckDarkKind(const Bitmap32& photo, const Bitmap32& dark)
+{
+    if (isRaw(photo) != isRaw(dark))
+        throw UserError(std::string(isRaw(dark) ? "Das Dunkelbild" : "Das Bild") + " ist eine Rohdatei, " +
+                        (isRaw(dark) ? "das Bild" : "das Dunkelbild") +
+                        " nicht: beide müssen von derselben Art sein.");
+}
+
+void CheckSameKinds(const std::vector<const Bitmap32*>& photos)
+{
+    for (size_t i = 1; i < photos.size(); ++i)
+        if (isRaw(*photos[i]) != isRaw(*photos.front()))
+            throw UserError("Die gemittelten Bilder müssen von derselben Art sein: Bild " +
+                            std::to_string(i + 1) +
+                            (isRaw(*photos[i]) ? " ist eine Rohdatei, Bild 1 nicht."
+                                               : " ist keine Rohdatei, Bild 1 aber schon."));
 }
 
 void CheckSameSizes(const std::vector<const Bitmap32*>& photos)
@@ -139,9 +166,12 @@ MeasureResult ComputePhotometricProfile(const std::vector<const Bitmap32*>& phot
                                         const ProfileRequest& request)
 {
     CheckSameSizes(photos);
-    if (options.dark)
+    CheckSameKinds(photos);
+    if (options.dark) {
         CheckDarkSize(*photos.front(), *options.dark);
-    if (photos.size() == 1 && !AnyPhotometry(options))
+        CheckDarkKind(*photos.front(), *options.dark);
+    }
+    if (photos.size() == 1 && !AnyPhotometry(options) && !isRaw(*photos.front()))
         return ComputeProfile(*photos.front(), params, request);
 
     std::vector<ProfileSeries> sets(photos.size());

@@ -23,6 +23,11 @@ struct PhotometryOptions {
 void CheckDarkSize(const Bitmap32& photo, const Bitmap32& dark);
 // Throws UserError when a photo's size differs from the first one's, or when there is none.
 void CheckSameSizes(const std::vector<const Bitmap32*>& photos);
+// Throws UserError when one of the two is a camera raw picture (Bitmap32::RawMosaic) and the other not: a
+// dark frame's photosites cannot be subtracted from a photo's codes, nor the other way round.
+void CheckDarkKind(const Bitmap32& photo, const Bitmap32& dark);
+// The same for photos to be averaged.
+void CheckSameKinds(const std::vector<const Bitmap32*>& photos);
 
 // Subtracts the dark curves' y values from the curves', position by position (by index, as the reference
 // pairs); the x values stay. Points beyond the dark curves' last one stay as they are.
@@ -45,11 +50,12 @@ void RelativeToReference(const Series& all, const Series& reference, Series& out
 std::vector<std::optional<double>> Absorbance(const Series& relative);
 
 // The profile of one or more photos of the same scene along the line: each photo profiled (in linear light
-// when asked), the curves averaged, the dark picture's curves subtracted. Absolute mode (no reference) fills
-// R, G, B and All; relative mode only All, in percent of the reference, which is to be captured from this
-// function's absolute All with the same options (so that it, too, is free of the dark picture). Saturation
-// marks: any photo's, not the dark picture's. Throws UserError for pictures of unequal sizes and for
-// unreasonable work. With one photo and every option off this is ComputeProfile, bit for bit.
+// when asked; raw pictures from their photosites, ComputeMosaicProfile), the curves averaged, the dark
+// picture's curves subtracted. Absolute mode (no reference) fills R, G, B and All; relative mode only All, in
+// percent of the reference, which is to be captured from this function's absolute All with the same options
+// (so that it, too, is free of the dark picture). Saturation marks: any photo's, not the dark picture's.
+// Throws UserError for pictures of unequal sizes and for unreasonable work, and for raw and other pictures
+// mixed. With one photo that is no raw picture and every option off this is ComputeProfile, bit for bit.
 MeasureResult ComputePhotometricProfile(const std::vector<const Bitmap32*>& photos,
                                         const PhotometryOptions& options, const TMeasureParams& params,
                                         const ProfileRequest& request = {});

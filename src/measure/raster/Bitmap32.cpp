@@ -28,7 +28,8 @@ struct Bitmap32::Store {
 Bitmap32::Bitmap32(Bitmap32&& other) noexcept
     : m_width(std::exchange(other.m_width, 0)), m_height(std::exchange(other.m_height, 0)),
       m_store(std::move(other.m_store)), m_bits(std::exchange(other.m_bits, nullptr)),
-      m_penColor(other.m_penColor), m_penX(other.m_penX), m_penY(other.m_penY)
+      m_mosaic(std::move(other.m_mosaic)), m_penColor(other.m_penColor), m_penX(other.m_penX),
+      m_penY(other.m_penY)
 {
 }
 
@@ -41,6 +42,8 @@ Bitmap32& Bitmap32::operator=(Bitmap32&& other) noexcept
     m_store = std::move(other.m_store);
     other.m_store.reset();
     m_bits = std::exchange(other.m_bits, nullptr);
+    m_mosaic = std::move(other.m_mosaic);
+    other.m_mosaic.reset();
     m_penColor = other.m_penColor;
     m_penX = other.m_penX;
     m_penY = other.m_penY;

@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace fm {
+
+class Mosaic;
 
 // A 32-bit ARGB bitmap: blue in bits 0-7, green 8-15, red 16-23, alpha 24-31; rows top to bottom,
 // no padding between rows. Copies share the pixels until one of them writes.
@@ -50,6 +53,11 @@ public:
     // copy before it next writes.
     std::shared_ptr<const uint32_t> SharedPixels() const;
 
+    // A picture from a camera's raw file carries its photosites: the measurement reads them, and the pixels
+    // are only the preview to place the line on. Null for every other picture; copies share it.
+    const std::shared_ptr<const Mosaic>& RawMosaic() const { return m_mosaic; }
+    void SetRawMosaic(std::shared_ptr<const Mosaic> mosaic) { m_mosaic = std::move(mosaic); }
+
     void SetPenColor(uint32_t color) { m_penColor = color; }
 
     // Antialiased lines, one pixel wide, placed to 1/256 pixel, clipped to the bitmap, each touched pixel
@@ -69,6 +77,7 @@ private:
     int m_height = 0;
     std::shared_ptr<Store> m_store;
     uint32_t* m_bits = nullptr;
+    std::shared_ptr<const Mosaic> m_mosaic;
     uint32_t m_penColor = 0xFFFFFFFF;
     float m_penX = 0;
     float m_penY = 0;

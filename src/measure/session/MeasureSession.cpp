@@ -69,8 +69,10 @@ void MeasureSession::SetSource(Bitmap32 picture)
 void MeasureSession::SetDarkPicture(Bitmap32 dark, std::string path)
 {
     // Checked at once, so that a wrong picture is refused before it replaces the one in use.
-    if (m_source.Width() > 0)
+    if (m_source.Width() > 0) {
         CheckDarkSize(m_source, dark);
+        CheckDarkKind(m_source, dark);
+    }
     m_dark = std::move(dark);
     m_darkPath = std::move(path);
 }
@@ -83,6 +85,12 @@ void MeasureSession::ClearDarkPicture()
 
 std::string MeasureSession::DropDarkPictureOfOtherSize()
 {
+    if (m_dark && m_source.Width() > 0 && (m_dark->RawMosaic() != nullptr) != RawPicture() &&
+        m_dark->Width() == m_source.Width() && m_dark->Height() == m_source.Height()) {
+        ClearDarkPicture();
+        return RawPicture() ? "Dunkelbild ausgeschaltet: es ist keine Rohdatei, das Bild aber schon"
+                            : "Dunkelbild ausgeschaltet: es ist eine Rohdatei, das Bild nicht";
+    }
     if (!m_dark || m_source.Width() == 0 ||
         (m_dark->Width() == m_source.Width() && m_dark->Height() == m_source.Height()))
         return {};
@@ -100,6 +108,7 @@ void MeasureSession::SetAveragedPictures(std::vector<Bitmap32> pictures)
         for (const Bitmap32& picture : pictures)
             all.push_back(&picture);
         CheckSameSizes(all);
+        CheckSameKinds(all);
     }
     m_averaged = std::move(pictures);
 }
@@ -127,11 +136,12 @@ const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, V
     request.saturation = m_saturationMarks;
     MeasureResult result;
     if (PhotometricProfile()) {
-        std::vector<const Bitmap32*> photos = {&m_display};
+        // A raw picture's photosites go with the picture; the display holds only its preview.
+        std::vector<const Bitmap32*> photos = {RawPicture() ? &m_source : &m_display};
         for (const Bitmap32& picture : m_averaged)
             photos.push_back(&picture);
         PhotometryOptions options;
-        options.linear = m_linearLight;
+        options.linear = LinearInEffect();
         options.dark = m_dark ? &*m_dark : nullptr;
         result = ComputePhotometricProfile(photos, options, params, request);
     } else {
@@ -145,8 +155,8 @@ const MeasureResult& MeasureSession::Recalculate(const TMeasureParams& params, V
         for (int i = 0; i < result.curves.All.Count(); ++i)
             if (i >= m_reference.Count() || !(m_reference.YValue(i) > 0))
                 ++result.positionsWithoutReference;
-    result.referenceBelowLimit = result.relative && m_linearLight && PhotometricProfile();
-    if (m_lamp && m_linearLight && result.relative && m_reference.Count() > 0)
+    result.referenceBelowLimit = result.relative && LinearInEffect() && PhotometricProfile();
+    if (m_lamp && LinearInEffect() && result.relative && m_reference.Count() > 0)
         result.spectrum = SpectralPower(result.curves.All, *m_lamp);
     m_fullScale = WeightedCurveFullScale(params.FactorR, params.FactorG, params.FactorB);
     m_result = std::move(result);
@@ -216,7 +226,7 @@ SessionUpdate MeasureSession::Update(const UpdateRequest& request)
 void MeasureSession::CaptureReference(float limitFraction)
 {
     const Series& all = m_result.curves.All;
-    if (m_linearLight && PhotometricProfile()) {
+    if (LinearInEffect() && PhotometricProfile()) {
         // Below the limit the light is too faint to divide by: no value, not a ratio to a made-up floor.
         const double floor = LinearReferenceFloor(ReferencePeak(all), limitFraction, m_fullScale);
         Series reference;

@@ -95,8 +95,9 @@ public:
     void ClearDarkPicture();
     const std::optional<Bitmap32>& DarkPicture() const { return m_dark; }
     const std::string& DarkPicturePath() const { return m_darkPath; }
-    // A dark picture that does not fit the loaded picture switched off: the notice says so; empty when it
-    // fits or there is none. For front ends that go on measuring without it.
+    // A dark picture that does not fit the loaded picture (another size, or a raw file for a picture that is
+    // none or the other way round) switched off: the notice says so; empty when it fits or there is none. For
+    // front ends that go on measuring without it.
     std::string DropDarkPictureOfOtherSize();
     // Relative results also carry their absorbance.
     void SetAbsorbance(bool on) { m_absorbance = on; }
@@ -110,11 +111,16 @@ public:
     // carry the light's relative spectral power. None: no spectrum, everything else as without.
     void SetReferenceSpectrum(std::optional<ReferenceSpectrum> lamp) { m_lamp = std::move(lamp); }
     const std::optional<ReferenceSpectrum>& GetReferenceSpectrum() const { return m_lamp; }
-    // Whether the profile goes beyond the plain one (linear light, dark picture or averaging). Not before a
-    // picture is loaded: the empty display has nothing to decode, subtract from or average with.
+    // Whether the picture is a camera raw file's: the profile then reads its photosites
+    // (Bitmap32::RawMosaic), which are light, as if linear light were on.
+    bool RawPicture() const { return m_source.RawMosaic() != nullptr; }
+    // Whether the curves are light: linear light on, or a raw picture.
+    bool LinearInEffect() const { return m_linearLight || RawPicture(); }
+    // Whether the profile goes beyond the plain one (linear light, dark picture, averaging or a raw picture).
+    // Not before a picture is loaded: the empty display has nothing to decode, subtract from or average with.
     bool PhotometricProfile() const
     {
-        return m_source.Width() > 0 && (m_linearLight || m_dark || !m_averaged.empty());
+        return m_source.Width() > 0 && (m_linearLight || m_dark || !m_averaged.empty() || RawPicture());
     }
 
     // A wavelength scale fitted on known lines, in picture coordinates: every wavelength the session gives
