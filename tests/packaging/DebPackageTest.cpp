@@ -139,6 +139,12 @@ void CheckContents(const QString& deb)
     ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
     EXPECT_EQ(copyright.readLine(),
               "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n");
+    // Each program says what it combines, and so under which licence it comes.
+    const QByteArray terms = copyright.readAll();
+    for (const char* combined :
+         {"farbmesser-cli links Qt 6", "QCustomPlot", "farbmesser-metafile alone links",
+          "libwmf and libemf2svg", "farbmesser-raw alone links LibRaw"})
+        EXPECT_TRUE(terms.simplified().contains(combined)) << combined;
 }
 
 // One package for all checks: building it (dpkg-shlibdeps above all) takes seconds.

@@ -60,7 +60,7 @@ MeasureResult absoluteCurves(const Bitmap32& picture, bool linear, const TMeasur
                              const LinearProfileRequest& sampling)
 {
     if (isRaw(picture))
-        return ComputeMosaicProfile(*picture.RawMosaic(), params, threads, saturation);
+        return ComputeMosaicProfile(*picture.RawMosaic(), params, sampling.threads, sampling.saturation);
     if (linear)
         return ComputeLinearProfile(picture, params, sampling);
     return ComputeProfile(picture, params, {.saturation = sampling.saturation, .threads = sampling.threads});
