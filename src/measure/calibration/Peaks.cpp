@@ -1,6 +1,7 @@
 #include "measure/calibration/Peaks.h"
 
 #include "measure/calibration/LeastSquares.h"
+#include "measure/raster/Srgb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,11 +324,6 @@ void deblend(const std::vector<double>& s, std::vector<Candidate>& group)
 }
 
 // sRGB decoding and encoding of a value with full scale `scale`; beyond full scale the power law goes on.
-double decodeExactly(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
 // Decoding by linear interpolation in a table of 4097 values: off by less than 1e-6 of full scale, far below
 // what an 8-bit photo resolves, and a tenth of the time of a power per sample.
 double decode(double value, double scale)
@@ -336,12 +332,12 @@ double decode(double value, double scale)
     static const std::vector<double> table = [] {
         std::vector<double> t(kEntries + 1);
         for (int i = 0; i <= kEntries; ++i)
-            t[static_cast<size_t>(i)] = decodeExactly(static_cast<double>(i) / kEntries);
+            t[static_cast<size_t>(i)] = SrgbDecode(static_cast<double>(i) / kEntries);
         return t;
     }();
     const double v = std::max(value, 0.0) / scale;
     if (!(v < 1)) // beyond full scale, or not a number
-        return scale * decodeExactly(v);
+        return scale * SrgbDecode(v);
     const double position = v * kEntries;
     const auto i = static_cast<size_t>(position);
     const double f = position - static_cast<double>(i);
@@ -350,8 +346,7 @@ double decode(double value, double scale)
 
 double encode(double value, double scale)
 {
-    const double v = std::max(value, 0.0) / scale;
-    return scale * (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+    return scale * SrgbEncode(std::max(value, 0.0) / scale);
 }
 
 // The continuum above a curve of dips: the highest value within `reach` samples either side, averaged over
