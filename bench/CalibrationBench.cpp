@@ -75,7 +75,7 @@ static void BM_PeaksAndFit(benchmark::State& state)
             const double step = (wavelength - 380) / 340 * lamp.line.StepCount + 3;
             points.push_back(fm::SnapPoint(peaks, lamp.line,
                                            {100 + step * 6000 / lamp.line.StepCount, 300, wavelength},
-                                           fm::LineKind::Emission, 5));
+                                           fm::LineKind::Emission, fm::kSnapRadius));
         }
         const fm::Calibration fit = fm::FitCalibration(points, lamp.line);
         benchmark::DoNotOptimize(fit.Coefficients.data());

@@ -300,10 +300,6 @@ void dropOutlier(const Problem& problem, std::vector<Match>& matches)
         matches[fitted[worst]].fit = false;
 }
 
-// Lines closer together than this fraction of their span pin one place of the scale, not its shape: a fit
-// of higher degree through them would swing between the places.
-constexpr double kCluster = 0.05;
-
 // The number of places the (fitted) lines pin down.
 size_t fittedPlaces(const Problem& problem, const std::vector<Match>& matches,
                     Matches which = Matches::Fitted)
@@ -315,7 +311,7 @@ size_t fittedPlaces(const Problem& problem, const std::vector<Match>& matches,
     std::sort(steps.begin(), steps.end());
     size_t places = steps.empty() ? 0 : 1;
     for (size_t i = 1; i < steps.size(); ++i)
-        if (steps[i] - steps[i - 1] > kCluster * (steps.back() - steps.front()))
+        if (steps[i] - steps[i - 1] > kSamePlace * (steps.back() - steps.front()))
             ++places;
     return places;
 }

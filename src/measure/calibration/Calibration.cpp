@@ -110,10 +110,6 @@ void checkPoints(const std::vector<CalibrationPoint>& points, const std::vector<
         }
 }
 
-// Points closer together than this fraction of their span pin one place of the scale, not its shape: a
-// polynomial of higher degree through them would swing between the places (mercury's yellow pair).
-constexpr double kSamePlace = 0.05;
-
 // The places the points pin down along the axis, at least two, and each point's weight: the points of one
 // place share one point's weight. A place ends kSamePlace of the span after its first point, so that a
 // dense row of points does not chain into one place.
