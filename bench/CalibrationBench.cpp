@@ -1,6 +1,7 @@
 #include "measure/calibration/AutoCalibration.h"
 #include "measure/calibration/Calibration.h"
 #include "measure/calibration/Peaks.h"
+#include "measure/raster/Srgb.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,7 @@ struct LampCurve {
                     0.85 * l.height * std::exp(-0.5 * std::pow((wavelength - l.wavelength) / l.sigma, 2));
             state = state * 6364136223846793005ull + 1442695040888963407ull;
             const double noise = (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5) * 0.6;
-            const double encoded =
-                light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+            const double encoded = fm::SrgbEncode(light);
             values[i] = std::round(255 * encoded * 31 + noise) / 31; // averaged over a strip of 31
         }
     }
@@ -75,7 +75,7 @@ static void BM_PeaksAndFit(benchmark::State& state)
             const double step = (wavelength - 380) / 340 * lamp.line.StepCount + 3;
             points.push_back(fm::SnapPoint(peaks, lamp.line,
                                            {100 + step * 6000 / lamp.line.StepCount, 300, wavelength},
-                                           fm::LineKind::Emission, 5));
+                                           fm::LineKind::Emission, fm::kSnapRadius));
         }
         const fm::Calibration fit = fm::FitCalibration(points, lamp.line);
         benchmark::DoNotOptimize(fit.Coefficients.data());

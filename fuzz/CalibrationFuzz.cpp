@@ -92,7 +92,7 @@ void fitGivenPoints(const std::vector<fm::CalibrationPoint>& points, const std::
     try {
         std::vector<fm::CalibrationPoint> snapped;
         for (const fm::CalibrationPoint& given : points)
-            snapped.push_back(fm::SnapPoint(peaks, line, given, lamp.Kind, 5, &lamp));
+            snapped.push_back(fm::SnapPoint(peaks, line, given, lamp.Kind, fm::kSnapRadius, &lamp));
         checkScale(fm::FitCalibration(snapped, line), line);
     } catch (const fm::UserError&) {
     }

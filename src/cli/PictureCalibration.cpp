@@ -12,9 +12,6 @@ namespace fm {
 
 namespace {
 
-// Within this many pixels along the line a given point takes a peak.
-constexpr double kSnapRadius = 5;
-
 std::string signedNumber(double value, int decimals)
 {
     const std::string text = GermanNumber(value, decimals);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "light/CieTables.h"
+
 #include <functional>
 
 namespace fm {
@@ -26,8 +28,8 @@ struct Ucs {
 // apart: the CIE's 5 nm table, filled in between by Sprague's interpolation (CIE 167), which recovers the
 // CIE's own 1 nm table to about 2e-5. Zero outside.
 Xyz Cmf1931(int nm);
-inline constexpr int kCmfFromNm = 360;
-inline constexpr int kCmfToNm = 830;
+inline constexpr int kCmfFromNm = kCieCmfStartNm;
+inline constexpr int kCmfToNm = kCieCmfStartNm + kCieTableStepNm * (kCieCmfCount - 1);
 
 // Tristimulus values of a spectral power distribution, summed at every whole nanometre from `fromNm` to
 // `toNm` (clipped to 360-830 nm), as CIE 15 sums them.

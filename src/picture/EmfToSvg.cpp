@@ -15,7 +15,6 @@ namespace {
 
 constexpr qsizetype kHeaderSize = 88;
 constexpr quint32 kEofRecord = 14;
-constexpr quint32 kHeaderRecord = 1;
 constexpr qsizetype kBoundsOffset = 8;
 constexpr qsizetype kFrameOffset = 24;
 constexpr qsizetype kDeviceOffset = 72;
@@ -38,7 +37,7 @@ quint32 ReadUInt32(const QByteArray& data, qsizetype offset)
 // trusts it.
 bool HasSoundRecords(const QByteArray& data)
 {
-    if (data.size() < kHeaderSize || ReadUInt32(data, 0) != kHeaderRecord ||
+    if (data.size() < kHeaderSize || ReadUInt32(data, 0) != kEmfHeaderRecord ||
         ReadUInt32(data, 4) < kHeaderSize)
         return false;
     qsizetype offset = 0;
@@ -47,7 +46,7 @@ bool HasSoundRecords(const QByteArray& data)
         const quint32 size = ReadUInt32(data, offset + 4);
         if (size < 8 || size % 4 != 0 || size > static_cast<quint64>(data.size() - offset))
             return false;
-        if (offset > 0 && type == kHeaderRecord)
+        if (offset > 0 && type == kEmfHeaderRecord)
             return false;
         if (type == kEofRecord)
             return true;

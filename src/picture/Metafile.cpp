@@ -12,12 +12,11 @@ namespace {
 
 bool IsEmf(const QByteArray& data)
 {
-    constexpr quint32 kHeaderRecord = 1;
     constexpr quint32 kSignature = 0x464D4520; // " EMF"
     if (data.size() < 44)
         return false;
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
-    return qFromLittleEndian<quint32>(bytes) == kHeaderRecord &&
+    return qFromLittleEndian<quint32>(bytes) == kEmfHeaderRecord &&
            qFromLittleEndian<quint32>(bytes + 40) == kSignature;
 }
 

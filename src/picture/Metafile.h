@@ -26,6 +26,9 @@ struct MetafileSvg {
 // (MetafileProcess.h), never in their own process.
 QImage RenderMetafileInProcess(const QByteArray& data);
 
+// The type of an EMF's first record, its header.
+inline constexpr quint32 kEmfHeaderRecord = 1;
+
 // The translations; none when the library rejects the data or the frame is empty or absurd.
 std::optional<MetafileSvg> WmfToSvg(const QByteArray& data);
 std::optional<MetafileSvg> EmfToSvg(const QByteArray& data);

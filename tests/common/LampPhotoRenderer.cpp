@@ -205,6 +205,28 @@ double LampPhotoRenderer::Dispersion(double wavelength) const
     return (alongOf(wavelength + h) - alongOf(wavelength - h)) / (2 * h);
 }
 
+double LampPhotoRenderer::wavelengthAtStep(const fm::TMeasureParams& line, double step) const
+{
+    const double f = step / line.StepCount;
+    return WavelengthAt(line.XS + f * (static_cast<double>(line.XE) - line.XS),
+                        line.YS + f * (static_cast<double>(line.YE) - line.YS));
+}
+
+double LampPhotoRenderer::StepOf(const fm::TMeasureParams& line, double wavelength) const
+{
+    double low = 0, high = line.StepCount;
+    const double first = wavelengthAtStep(line, low), last = wavelengthAtStep(line, high);
+    if ((first - wavelength) * (last - wavelength) > 0)
+        return std::nan("");
+    // The wavelength rises or falls steadily along a line that runs along the band.
+    const bool rising = last > first;
+    for (int i = 0; i < 60; ++i) {
+        const double middle = (low + high) / 2;
+        ((wavelengthAtStep(line, middle) < wavelength) == rising ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
 fm::Bitmap32 LampPhotoRenderer::Render(const LampSpectrum& spectrum, const CameraSetup& camera) const
 {
     // Light per pixel of length along the band, per channel, on a fine table; every slice of the spectrum

@@ -5,6 +5,7 @@
 // images the diffraction angle onto the sensor (pixel = f tan(angle - axis)), the band tilted in the picture,
 // Gaussian line profiles blurred by the slit image, three overlapping camera channel responses, sRGB
 // encoding, sensor noise, 8-bit rounding and optionally JPEG.
+#include "measure/params/TMeasureParams.h"
 #include "measure/raster/Bitmap32.h"
 
 #include <cstdint>
@@ -72,10 +73,14 @@ public:
     void PointOf(double wavelength, double& x, double& y, double across = 0) const;
     // Pixels per nanometre at a wavelength.
     double Dispersion(double wavelength) const;
+    // The fractional step of a measurement line whose nominal position (the start, plus step / StepCount of
+    // the way to the end) shows `wavelength`; NaN when the line does not reach it.
+    double StepOf(const fm::TMeasureParams& line, double wavelength) const;
 
 private:
     double alongOf(double wavelength) const; // pixels from the band's centre point, along the band
     double wavelengthOfAlong(double along) const;
+    double wavelengthAtStep(const fm::TMeasureParams& line, double step) const;
 
     SpectrographSetup m_setup;
     double m_spacing;   // groove spacing, nm

@@ -1,6 +1,7 @@
 // The calibration's accuracy against the truth of photos rendered from physics (LampPhotoRenderer): a
 // fluorescent lamp to calibrate on, and a comb of lines every 5 nm photographed with the same setup to
-// read through the calibration. The figures are printed for the README; only the goals are asserted.
+// read through the calibration. The figures are printed for the README; the goals are asserted, and that
+// the default sub-pixel method places lines best.
 #include "LampPhotoRenderer.h"
 #include "common/MeasureFixtures.h"
 #include "measure/calibration/AutoCalibration.h"
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <string>
 
 using namespace fmtest;
 
@@ -215,11 +217,10 @@ TEST_P(CalibrationAccuracy, FourPointsAndAutomaticCalibrationMeetTheirGoals)
     const std::vector<fm::Peak> whole = fm::FindPeaks(photos.lamp, fm::LinearStepWavelength(line),
                                                       peakOptions(fm::SubpixelMethod::WholeSample));
     std::vector<double> wholeSteps;
-    for (const fm::CalibrationPoint& point : points) {
-        const double along =
-            (point.X - line.XS) * (line.XE - line.XS) + (point.Y - line.YS) * (line.YE - line.YS);
-        const double step = along / (line.LineLength * line.LineLength) * line.StepCount;
-        wholeSteps.push_back(static_cast<double>(fm::NearestPeak(whole, step, 3)->Sample));
+    for (double wavelength : scene.picked) {
+        const fm::Peak* peak = fm::NearestPeak(whole, photos.renderer.StepOf(line, wavelength), 3);
+        ASSERT_NE(peak, nullptr) << wavelength;
+        wholeSteps.push_back(static_cast<double>(peak->Sample));
     }
     const Errors linearErrors =
         combErrors(photos.comb, nominalFit({wholeSteps.front(), wholeSteps.back()}, {low, high}), low, high,
@@ -268,35 +269,82 @@ TEST_P(CalibrationAccuracy, FourPointsAndAutomaticCalibrationMeetTheirGoals)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CalibrationAccuracy, testing::Range<size_t>(0, 4));
 
-// How well each sub-pixel method places the comb's lines, against the truth at the point the samples show
-// (SampledStepPoint): the figures behind the choice of the default.
+// The comb of a scene photographed with the band level and measured along a horizontal line through it whose
+// length is an even number of pixels: it has one step per pixel, every sample falls on a pixel centre, and
+// the truth of a step is the renderer's wavelength at that pixel.
+struct LevelComb {
+    explicit LevelComb(const Scene& scene) : renderer(levelOptics(scene)), line(levelLine(renderer))
+    {
+        CameraSetup camera = scene.camera;
+        camera.Seed += 100;
+        comb = weightedCurve(renderer.Render(LineComb(400, 700, kCombSpacing), camera), line);
+    }
+    static SpectrographSetup levelOptics(const Scene& scene)
+    {
+        SpectrographSetup optics = scene.optics;
+        optics.TiltDegrees = 0;
+        return optics;
+    }
+    static fm::TMeasureParams levelLine(const LampPhotoRenderer& renderer)
+    {
+        double x0, y0, x1, y1;
+        renderer.PointOf(390, x0, y0);
+        renderer.PointOf(715, x1, y1);
+        const double xs = std::round(x0), y = std::round(y0);
+        const double length = 2 * std::round((x1 - xs) / 2);
+        return LineParams(static_cast<float>(xs), static_cast<float>(y), static_cast<float>(xs + length),
+                          static_cast<float>(y), 31);
+    }
+    LampPhotoRenderer renderer;
+    fm::TMeasureParams line;
+    std::vector<double> comb;
+};
+
+// How well each sub-pixel method places the comb's lines, in pixels against the step where the renderer puts
+// each line: the figures behind the choice of the default, which has to place them best.
 TEST(CalibrationAccuracy, SubpixelMethodsCompared)
 {
+    std::vector<LevelComb> combs;
+    for (const Scene& scene : scenes())
+        combs.emplace_back(scene);
+    for (const LevelComb& level : combs)
+        ASSERT_EQ(level.line.StepCount, level.line.XE - level.line.XS); // a step per pixel
+    const std::pair<fm::SubpixelMethod, const char*> methods[] = {
+        {fm::SubpixelMethod::WholeSample, "whole sample"},
+        {fm::SubpixelMethod::Parabola, "parabola, 3 samples"},
+        {fm::SubpixelMethod::Gaussian, "Gaussian, 3 samples"},
+        {fm::SubpixelMethod::Centroid, "centroid above half"},
+        {fm::SubpixelMethod::LogFit, "log fit, top half"}};
+    const fm::SubpixelMethod chosen = fm::PeakOptions{}.Method;
     std::cout << "sub-pixel position error over all scenes, pixels (RMS / worst):\n";
-    for (auto [method, name] : {std::pair{fm::SubpixelMethod::WholeSample, "whole sample"},
-                                std::pair{fm::SubpixelMethod::Parabola, "parabola, 3 samples"},
-                                std::pair{fm::SubpixelMethod::Gaussian, "Gaussian, 3 samples"},
-                                std::pair{fm::SubpixelMethod::Centroid, "centroid above half"},
-                                std::pair{fm::SubpixelMethod::LogFit, "log fit, top half (default)"}}) {
+    std::map<fm::SubpixelMethod, double> rms;
+    for (const auto& [method, name] : methods) {
         double squares = 0, worst = 0;
         int count = 0;
-        for (size_t scene = 0; scene < scenes().size(); ++scene) {
-            const Photos& photos = photosOf(scene);
-            for (const fm::Peak& peak :
-                 fm::FindPeaks(photos.comb, fm::LinearStepWavelength(photos.line), peakOptions(method))) {
-                const fm::PicturePoint point = fm::SampledStepPoint(photos.line, peak.Step);
-                const double truth = photos.renderer.WavelengthAt(point.X, point.Y);
-                const double line = std::round(truth / kCombSpacing) * kCombSpacing;
-                if (std::fabs(truth - line) > 1)
+        for (const LevelComb& level : combs) {
+            const std::vector<fm::Peak> peaks =
+                fm::FindPeaks(level.comb, fm::LinearStepWavelength(level.line), peakOptions(method));
+            for (double wavelength = 400; wavelength <= 700; wavelength += kCombSpacing) {
+                const double truth = level.renderer.StepOf(level.line, wavelength);
+                const fm::Peak* found = std::isnan(truth) ? nullptr : fm::NearestPeak(peaks, truth, 2);
+                if (!found)
                     continue;
-                const double error = (truth - line) * photos.renderer.Dispersion(line);
+                const double error = found->Step - truth;
                 squares += error * error;
                 worst = std::max(worst, std::fabs(error));
                 ++count;
             }
         }
-        std::cout << "  " << std::setw(28) << std::left << name << std::fixed << std::setprecision(3)
-                  << std::sqrt(squares / count) << " / " << worst << " (" << count << " lines)\n";
+        ASSERT_GT(count, 200) << name;
+        rms[method] = std::sqrt(squares / count);
+        std::cout << "  " << std::setw(28) << std::left
+                  << (std::string(name) + (method == chosen ? " (default)" : "")) << std::fixed
+                  << std::setprecision(3) << rms[method] << " / " << worst << " (" << count << " lines)\n";
+    }
+    for (const auto& [method, name] : methods) {
+        if (method != chosen) {
+            EXPECT_LT(rms[chosen], rms[method]) << name;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "measure/calibration/AutoCalibration.h"
 
 #include "common/UserError.h"
+#include "measure/calibration/LeastSquares.h"
 #include "measure/params/GermanNumber.h"
 
 #include <algorithm>
@@ -63,8 +64,7 @@ struct StepMap {
     }
 };
 
-// Weighted least squares by normal equations on centred and scaled steps (degree at most 3, a handful of
-// points).
+// Weighted least squares on centred and scaled steps.
 StepMap fitStepMap(const std::vector<double>& steps, const std::vector<double>& wavelengths, int degree,
                    const std::vector<double>& weights = {})
 {
@@ -72,37 +72,13 @@ StepMap fitStepMap(const std::vector<double>& steps, const std::vector<double>& 
     const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
     map.center = (*low + *high) / 2;
     map.scale = std::max((*high - *low) / 2, 1e-9);
-    const size_t m = static_cast<size_t>(degree) + 1;
-    std::vector<std::vector<long double>> a(m, std::vector<long double>(m + 1, 0));
+    std::vector<long double> t(steps.size()), w(steps.size(), 1);
     for (size_t i = 0; i < steps.size(); ++i) {
-        const long double t = (steps[i] - map.center) / map.scale;
-        std::vector<long double> powers(m, 1);
-        for (size_t k = 1; k < m; ++k)
-            powers[k] = powers[k - 1] * t;
-        const long double w = weights.empty() ? 1 : weights[i];
-        for (size_t r = 0; r < m; ++r) {
-            for (size_t col = 0; col < m; ++col)
-                a[r][col] += w * powers[r] * powers[col];
-            a[r][m] += w * powers[r] * wavelengths[i];
-        }
+        t[i] = (steps[i] - map.center) / map.scale;
+        if (!weights.empty())
+            w[i] = weights[i];
     }
-    for (size_t col = 0; col < m; ++col) {
-        size_t pivot = col;
-        for (size_t r = col + 1; r < m; ++r)
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
-                pivot = r;
-        std::swap(a[col], a[pivot]);
-        if (a[col][col] == 0)
-            continue;
-        for (size_t r = 0; r < m; ++r)
-            if (r != col) {
-                const long double f = a[r][col] / a[col][col];
-                for (size_t k = col; k <= m; ++k)
-                    a[r][k] -= f * a[col][k];
-            }
-    }
-    for (size_t k = 0; k < m; ++k)
-        map.c.push_back(a[k][k] != 0 ? static_cast<double>(a[k][m] / a[k][k]) : 0);
+    map.c = FitPolynomial(t, wavelengths, w, static_cast<size_t>(degree) + 1);
     return map;
 }
 
@@ -324,10 +300,6 @@ void dropOutlier(const Problem& problem, std::vector<Match>& matches)
         matches[fitted[worst]].fit = false;
 }
 
-// Lines closer together than this fraction of their span pin one place of the scale, not its shape: a fit
-// of higher degree through them would swing between the places.
-constexpr double kCluster = 0.05;
-
 // The number of places the (fitted) lines pin down.
 size_t fittedPlaces(const Problem& problem, const std::vector<Match>& matches,
                     Matches which = Matches::Fitted)
@@ -339,7 +311,7 @@ size_t fittedPlaces(const Problem& problem, const std::vector<Match>& matches,
     std::sort(steps.begin(), steps.end());
     size_t places = steps.empty() ? 0 : 1;
     for (size_t i = 1; i < steps.size(); ++i)
-        if (steps[i] - steps[i - 1] > kCluster * (steps.back() - steps.front()))
+        if (steps[i] - steps[i - 1] > kSamePlace * (steps.back() - steps.front()))
             ++places;
     return places;
 }

@@ -1,6 +1,7 @@
 #include "measure/calibration/Calibration.h"
 
 #include "common/UserError.h"
+#include "measure/calibration/LeastSquares.h"
 #include "measure/params/GermanNumber.h"
 
 #include <algorithm>
@@ -20,50 +21,6 @@ constexpr double kLeastAlignment = 0.5;
 constexpr double kLowestWavelength = 200, kHighestWavelength = 1100; // nm
 // Beyond this no picture reaches (pixels); farther points would only overflow the fit.
 constexpr double kLargestCoordinate = 1e6;
-
-using Matrix = std::vector<std::vector<long double>>;
-
-// Least squares by Householder QR in extended precision: the coefficients c minimising |A c - b|.
-std::vector<long double> solveLeastSquares(Matrix a, std::vector<long double> b)
-{
-    const size_t rows = a.size(), cols = a[0].size();
-    for (size_t k = 0; k < cols; ++k) {
-        long double norm = 0;
-        for (size_t i = k; i < rows; ++i)
-            norm += a[i][k] * a[i][k];
-        norm = std::sqrt(norm);
-        const long double alpha = a[k][k] > 0 ? -norm : norm;
-        std::vector<long double> v(rows, 0);
-        for (size_t i = k; i < rows; ++i)
-            v[i] = a[i][k];
-        v[k] -= alpha;
-        long double vv = 0;
-        for (size_t i = k; i < rows; ++i)
-            vv += v[i] * v[i];
-        if (vv == 0)
-            continue;
-        for (size_t j = k; j < cols; ++j) {
-            long double dot = 0;
-            for (size_t i = k; i < rows; ++i)
-                dot += v[i] * a[i][j];
-            for (size_t i = k; i < rows; ++i)
-                a[i][j] -= 2 * dot / vv * v[i];
-        }
-        long double dot = 0;
-        for (size_t i = k; i < rows; ++i)
-            dot += v[i] * b[i];
-        for (size_t i = k; i < rows; ++i)
-            b[i] -= 2 * dot / vv * v[i];
-    }
-    std::vector<long double> c(cols, 0);
-    for (size_t k = cols; k-- > 0;) {
-        long double sum = b[k];
-        for (size_t j = k + 1; j < cols; ++j)
-            sum -= a[k][j] * c[j];
-        c[k] = sum / a[k][k];
-    }
-    return c;
-}
 
 long double polynomial(const std::vector<double>& coefficients, long double t)
 {
@@ -153,10 +110,6 @@ void checkPoints(const std::vector<CalibrationPoint>& points, const std::vector<
         }
 }
 
-// Points closer together than this fraction of their span pin one place of the scale, not its shape: a
-// polynomial of higher degree through them would swing between the places (mercury's yellow pair).
-constexpr double kSamePlace = 0.05;
-
 // The places the points pin down along the axis, at least two, and each point's weight: the points of one
 // place share one point's weight. A place ends kSamePlace of the span after its first point, so that a
 // dense row of points does not chain into one place.
@@ -188,20 +141,10 @@ std::vector<double> fitPolynomial(const std::vector<double>& u, const std::vecto
                                   const std::vector<long double>& weights, size_t columns, double center,
                                   double scale)
 {
-    Matrix a(u.size(), std::vector<long double>(columns));
-    std::vector<long double> b(u.size());
-    for (size_t i = 0; i < u.size(); ++i) {
-        const long double root = std::sqrt(weights[i]);
-        const long double t = (static_cast<long double>(u[i]) - center) / scale;
-        long double power = 1;
-        for (size_t k = 0; k < columns; ++k, power *= t)
-            a[i][k] = root * power;
-        b[i] = root * wavelengths[i];
-    }
-    std::vector<double> coefficients;
-    for (long double c : solveLeastSquares(a, b))
-        coefficients.push_back(static_cast<double>(c));
-    return coefficients;
+    std::vector<long double> t(u.size());
+    for (size_t i = 0; i < u.size(); ++i)
+        t[i] = (static_cast<long double>(u[i]) - center) / scale;
+    return FitPolynomial(t, wavelengths, weights, columns);
 }
 
 void checkLine(const TMeasureParams& line)

@@ -11,6 +11,13 @@
 
 namespace fm {
 
+// Points (lines) closer together than this fraction of their span pin one place of a scale, not its shape:
+// a polynomial of higher degree through them would swing between the places (mercury's yellow pair).
+inline constexpr double kSamePlace = 0.05;
+
+// How far along the line a point given near a line may lie from the peak it takes, pixels.
+inline constexpr double kSnapRadius = 5;
+
 // A picture point (pixels) that shows light of a known wavelength (nm).
 struct CalibrationPoint {
     double X = 0, Y = 0;
@@ -82,7 +89,7 @@ StepWavelength CalibratedStepWavelength(const Calibration& calibration, const TM
 // line's ends or beside its strip, when no peak is that close, and when the peak also holds another line of
 // `lamp` that has no peak of its own (a blend, whose position belongs to neither line).
 CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams& line,
-                           const CalibrationPoint& given, LineKind kind, double radius = 5,
+                           const CalibrationPoint& given, LineKind kind, double radius = kSnapRadius,
                            const LineList* lamp = nullptr);
 
 // "x=312,5 y=140 für 546,074 nm": a point as messages name it.

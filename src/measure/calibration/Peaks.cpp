@@ -1,5 +1,8 @@
 #include "measure/calibration/Peaks.h"
 
+#include "measure/calibration/LeastSquares.h"
+#include "measure/raster/Srgb.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -134,18 +137,11 @@ double logFitStep(const std::vector<double>& s, size_t p, size_t leftFoot, size_
     }
     if (count < 3)
         return gaussianStep(s, p, base(p));
-    // Normal equations for ln y = c0 + c1 t + c2 t^2, solved by Cramer's rule.
-    const double a00 = m[0], a01 = m[1], a02 = m[2], a11 = m[2], a12 = m[3], a22 = m[4];
-    const double det =
-        a00 * (a11 * a22 - a12 * a12) - a01 * (a01 * a22 - a12 * a02) + a02 * (a01 * a12 - a11 * a02);
-    if (!(std::fabs(det) > 0))
+    // ln y = c0 + c1 t + c2 t^2.
+    const std::optional<std::array<double, 3>> c = SolveParabolaNormalEquations(m, r);
+    if (!c)
         return gaussianStep(s, p, base(p));
-    const double c1 =
-        (a00 * (r[1] * a22 - a12 * r[2]) - r[0] * (a01 * a22 - a12 * a02) + a02 * (a01 * r[2] - r[1] * a02)) /
-        det;
-    const double c2 =
-        (a00 * (a11 * r[2] - r[1] * a12) - a01 * (a01 * r[2] - r[1] * a02) + r[0] * (a01 * a12 - a11 * a02)) /
-        det;
+    const double c1 = (*c)[1], c2 = (*c)[2];
     if (!(c2 < 0))
         return gaussianStep(s, p, base(p));
     return static_cast<double>(p) + std::clamp(-c1 / (2 * c2), -1.0, 1.0);
@@ -172,34 +168,6 @@ double crossing(const std::vector<double>& s, size_t p, double level, int direct
         if (s[i] < s[lowest])
             lowest = i;
     }
-}
-
-// Solves a x = b in place by Gaussian elimination with partial pivoting; false when singular.
-bool solveSmall(std::vector<std::vector<double>>& a, std::vector<double>& b)
-{
-    const size_t n = b.size();
-    for (size_t col = 0; col < n; ++col) {
-        size_t pivot = col;
-        for (size_t r = col + 1; r < n; ++r)
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
-                pivot = r;
-        if (!(std::fabs(a[pivot][col]) > 0))
-            return false;
-        std::swap(a[col], a[pivot]);
-        std::swap(b[col], b[pivot]);
-        for (size_t r = col + 1; r < n; ++r) {
-            const double f = a[r][col] / a[col][col];
-            for (size_t k = col; k < n; ++k)
-                a[r][k] -= f * a[col][k];
-            b[r] -= f * b[col];
-        }
-    }
-    for (size_t col = n; col-- > 0;) {
-        for (size_t k = col + 1; k < n; ++k)
-            b[col] -= a[col][k] * b[k];
-        b[col] /= a[col][col];
-    }
-    return true;
 }
 
 // A peak as found, before it is reported.
@@ -314,7 +282,7 @@ void deblend(const std::vector<double>& s, std::vector<Candidate>& group)
             }
         for (size_t a = 0; a < m; ++a)
             normal[a][a] *= 1 + damping;
-        if (!solveSmall(normal, gradient))
+        if (!SolveLinearSystem(normal, gradient))
             return;
         std::vector<double> trial = x;
         for (size_t a = 0; a < m; ++a)
@@ -356,11 +324,6 @@ void deblend(const std::vector<double>& s, std::vector<Candidate>& group)
 }
 
 // sRGB decoding and encoding of a value with full scale `scale`; beyond full scale the power law goes on.
-double decodeExactly(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
 // Decoding by linear interpolation in a table of 4097 values: off by less than 1e-6 of full scale, far below
 // what an 8-bit photo resolves, and a tenth of the time of a power per sample.
 double decode(double value, double scale)
@@ -369,12 +332,12 @@ double decode(double value, double scale)
     static const std::vector<double> table = [] {
         std::vector<double> t(kEntries + 1);
         for (int i = 0; i <= kEntries; ++i)
-            t[static_cast<size_t>(i)] = decodeExactly(static_cast<double>(i) / kEntries);
+            t[static_cast<size_t>(i)] = SrgbDecode(static_cast<double>(i) / kEntries);
         return t;
     }();
     const double v = std::max(value, 0.0) / scale;
     if (!(v < 1)) // beyond full scale, or not a number
-        return scale * decodeExactly(v);
+        return scale * SrgbDecode(v);
     const double position = v * kEntries;
     const auto i = static_cast<size_t>(position);
     const double f = position - static_cast<double>(i);
@@ -383,8 +346,7 @@ double decode(double value, double scale)
 
 double encode(double value, double scale)
 {
-    const double v = std::max(value, 0.0) / scale;
-    return scale * (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
+    return scale * SrgbEncode(std::max(value, 0.0) / scale);
 }
 
 // The continuum above a curve of dips: the highest value within `reach` samples either side, averaged over

@@ -2,6 +2,7 @@
 
 #include "measure/profile/ProfileThreads.h"
 #include "measure/profile/Sampler.h"
+#include "measure/raster/Srgb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -364,11 +365,8 @@ const std::array<float, 256>& SrgbDecodeTable()
 {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            const long double c = i / 255.0L;
-            const long double light = c <= 0.04045L ? c / 12.92L : std::pow((c + 0.055L) / 1.055L, 2.4L);
-            t[i] = static_cast<float>(255 * light);
-        }
+        for (int i = 0; i < 256; ++i)
+            t[i] = static_cast<float>(255 * SrgbDecode(i / 255.0));
         return t;
     }();
     return table;
