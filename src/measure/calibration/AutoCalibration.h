@@ -32,7 +32,7 @@ struct AutoCalibrationOptions {
     // plateaus.
     ClippedChannels Clipped;
     // The scale fitted through the lines recognised; a polynomial takes no higher degree than they check.
-    ModelChoice Model = kStoredPolynomial;
+    ModelChoice Model;
 };
 
 // Recognises the lamp's lines among the peaks (dips, for an absorption list) of the weighted curve measured

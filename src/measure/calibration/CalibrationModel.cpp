@@ -15,4 +15,11 @@ std::string ModelChoiceText(const ModelChoice& choice)
     return "Polynom Grad " + std::to_string(choice.Degree);
 }
 
+std::string FittedModelText(CalibrationModel fitted, int degree)
+{
+    if (fitted == CalibrationModel::Physical)
+        return "physikalisches Modell";
+    return "Grad " + std::to_string(degree);
+}
+
 } // namespace fm

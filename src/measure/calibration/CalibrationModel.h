@@ -24,4 +24,7 @@ inline constexpr ModelChoice kStoredPolynomial{CalibrationModel::Polynomial, 3};
 // "automatisch", "physikalisch (Gitter und Objektiv)", "Polynom Grad 2": the choice as the dialog lists it.
 std::string ModelChoiceText(const ModelChoice& choice);
 
+// What was fitted, as messages name it: "physikalisches Modell", or "Grad 3" for a polynomial of degree 3.
+std::string FittedModelText(CalibrationModel fitted, int degree);
+
 } // namespace fm
