@@ -20,6 +20,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <QSignalBlocker>
+
+#include <algorithm>
 #include <cmath>
 
 namespace fm {
@@ -117,6 +120,18 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
     pointRow->addStretch(1);
     layout->addLayout(pointRow);
 
+    auto* modelRow = new QHBoxLayout;
+    modelRow->addWidget(new QLabel(QStringLiteral("Modell:")));
+    m_model = new QComboBox;
+    m_model->setObjectName(QStringLiteral("ModelBox"));
+    m_model->setToolTip(QStringLiteral("physikalisch: Gitter hinter einem Kameraobjektiv, schon drei Linien "
+                                       "legen die Skala fest, auch jenseits der Linien; automatisch: "
+                                       "physikalisch, außer ein Polynom sagt die Punkte besser vorher"));
+    for (const ModelChoice& choice : CalibrationPicking::ModelChoices())
+        m_model->addItem(QString::fromStdString(ModelChoiceText(choice)));
+    modelRow->addWidget(m_model, 1);
+    layout->addLayout(modelRow);
+
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("FitStatus"));
     m_status->setWordWrap(true);
@@ -129,6 +144,14 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
     QPushButton* close = addButton(buttons, QStringLiteral("Schließen"), "ButtonClose");
     layout->addLayout(buttons);
 
+    connect(m_model, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0)
+            return;
+        m_run([this, index] {
+            m_picking.SetModel(CalibrationPicking::ModelChoices()[static_cast<size_t>(index)], line());
+            showFit();
+        });
+    });
     connect(m_lamp, &QComboBox::currentIndexChanged, this, [this] {
         fillLines();
         m_run([this] { Refresh(); });
@@ -148,8 +171,16 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, const MeasureSession& sess
     connect(m_peakTable, &QTableWidget::currentCellChanged, this, [this](int row) { offerNearestLine(row); });
 
     fillLines();
-    if (const auto& active = m_session.ActiveCalibration())
+    if (const auto& active = m_session.ActiveCalibration()) {
+        const std::vector<ModelChoice>& choices = CalibrationPicking::ModelChoices();
+        const auto chosen = std::find(choices.begin(), choices.end(), active->Chosen);
+        if (chosen != choices.end()) {
+            const QSignalBlocker quiet(m_model);
+            m_model->setCurrentIndex(static_cast<int>(chosen - choices.begin()));
+            m_picking.SetModel(*chosen, line());
+        }
         m_picking.SetPoints(active->Points, line());
+    }
     showFit();
     resize(560, 620);
 }
@@ -304,8 +335,8 @@ QString CalibrationDialog::FitText() const
         return QString::fromStdString(m_picking.FitError());
     if (!fit)
         return QStringLiteral("Für eine Kalibrierung braucht es mindestens zwei Punkte.");
-    QString text = QStringLiteral("Grad %1 aus %2 Punkten, RMS %3 nm")
-                       .arg(fit->Degree())
+    QString text = QStringLiteral("%1 aus %2 Punkten, RMS %3 nm")
+                       .arg(QString::fromStdString(FittedModelText(fit->Model, fit->Degree())))
                        .arg(fit->Points.size())
                        .arg(GermanFixed(fit->Rms, 3));
     // The residuals vanish where the points just suffice; each point foretold by the others does not.

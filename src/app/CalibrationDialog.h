@@ -20,8 +20,9 @@ class QTableWidget;
 namespace fm {
 
 // "Kalibrierung": the peaks (or dips) found along the measurement line with their sub-pixel positions,
-// the points taken from them with the wavelengths of known lines, the fit with its degree, residuals and
-// RMS, an automatic calibration for a lamp, and the commands to apply the fit or switch it off. It stays
+// the points taken from them with the wavelengths of known lines, the model of the scale (chosen or
+// automatic), the fit with its residuals and RMS, an automatic calibration for a lamp, and the commands to
+// apply the fit or switch it off. It stays
 // open beside the window, so that a click on the chart can take a peak.
 class CalibrationDialog : public QDialog {
     Q_OBJECT
@@ -51,6 +52,8 @@ public:
     QString FitText() const;
 
     QComboBox* LampBox() const { return m_lamp; }
+    // The model of the scale: its items in the order of CalibrationPicking::ModelChoices().
+    QComboBox* ModelBox() const { return m_model; }
     QComboBox* WavelengthBox() const { return m_wavelength; }
     QTableWidget* PeakTable() const { return m_peakTable; }
     QTableWidget* PointTable() const { return m_pointTable; }
@@ -75,6 +78,7 @@ private:
     CalibrationPicking m_picking;
     QComboBox* m_lamp;
     QComboBox* m_wavelength;
+    QComboBox* m_model;
     QTableWidget* m_peakTable;
     QTableWidget* m_pointTable;
     QPushButton* m_remove;

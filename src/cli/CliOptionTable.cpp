@@ -116,6 +116,22 @@ void setAutoCalibrationLamp(CliOptions& options, const std::string&, const std::
     options.autoCalibrationLamp = value;
 }
 
+void setCalibrationModel(CliOptions& options, const std::string&, const std::string& value)
+{
+    if (options.calibrationModel)
+        throw CliUsageError("Option --calibration-model ist mehrfach angegeben.");
+    std::string names;
+    for (const auto& [name, model] : CalibrationModelNames()) {
+        if (name == value) {
+            options.calibrationModel = model;
+            return;
+        }
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    throw CliUsageError("Unbekanntes Modell \"" + value + "\" bei --calibration-model; bekannt sind " +
+                        names + ".");
+}
+
 void setLinear(CliOptions& options, const std::string& name, const std::string&)
 {
     const bool linear = name == "--linear";
@@ -205,15 +221,22 @@ std::vector<CliOption> makeTable()
          "Kalibrierung: der Bildpunkt X,Y (Pixel, Dezimalpunkt) liegt nahe einer\n"
          "Linie der Wellenlänge NM; er rückt auf die nächste Spitze des Bildes\n"
          "entlang der Messlinie (höchstens 5 Pixel weit). Mindestens zweimal\n"
-         "angeben; durch die Punkte wird ein Polynom vom Grad Stellen - 1\n"
-         "(höchstens 3; sehr nahe Punkte zählen als eine Stelle) gelegt, das\n"
-         "statt EditLS/EditLE die Wellenlängen aller Ausgaben liefert",
+         "angeben; durch die Punkte wird die Skala von --calibration-model\n"
+         "gelegt (sehr nahe Punkte zählen als eine Stelle), die statt\n"
+         "EditLS/EditLE die Wellenlängen aller Ausgaben liefert",
          addCalibrationPoint},
         {"--auto-calibrate", "--auto-calibrate LAMPE", A::Lamp,
          "Kalibrierung an den Linien einer Lampe, je Bild erkannt (EditLS und\n"
          "EditLE als grobe Schätzung): cfl (Energiesparlampe), hg (Quecksilber),\n"
          "sun (Sonne, Fraunhoferlinien), h (Wasserstoff), ne (Neon), laser",
          setAutoCalibrationLamp},
+        {"--calibration-model", "--calibration-model MODELL", A::Model,
+         "die Skala durch die Punkte von --calibrate, --auto-calibrate oder der\n"
+         "Konfiguration: physical (Gitter und Objektiv: wenige Linien genügen,\n"
+         "sie hält auch jenseits der Linien), poly1, poly2, poly3 (Polynom\n"
+         "höchstens dieses Grades) oder auto (Vorgabe: physical, außer ein\n"
+         "Polynom sagt die Punkte besser vorher)",
+         setCalibrationModel},
         {"--peaks", "--peaks DATEI", A::File,
          "die gefundenen Spitzen des Bildes (bei --auto-calibrate sun die\n"
          "Absorptionslinien) als CSV wavelength,x,y,height,width: Wellenlänge,\n"
@@ -251,6 +274,17 @@ const std::vector<CliOption>& CliOptionTable()
 {
     static const std::vector<CliOption> table = makeTable();
     return table;
+}
+
+const std::vector<std::pair<std::string, ModelChoice>>& CalibrationModelNames()
+{
+    static const std::vector<std::pair<std::string, ModelChoice>> names = {
+        {"auto", ModelChoice{CalibrationModel::Automatic}},
+        {"physical", ModelChoice{CalibrationModel::Physical}},
+        {"poly1", ModelChoice{CalibrationModel::Polynomial, 1}},
+        {"poly2", ModelChoice{CalibrationModel::Polynomial, 2}},
+        {"poly3", ModelChoice{CalibrationModel::Polynomial, 3}}};
+    return names;
 }
 
 const CliOption* FindCliOption(const std::string& name)

@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fm {
@@ -15,6 +16,7 @@ enum class CliArgument {
     Folder,   // a folder name
     Field,    // KEY=TEXT of a window field
     Lamp,     // a known line list's key
+    Model,    // a calibration model's name
     Spectrum, // a named light or a spectrum file
     Text,     // a number or a point: nothing to complete
 };
@@ -43,5 +45,8 @@ const CliOption* FindCliOption(const std::string& name);
 
 // The help's lines for the table, each ending with a line end.
 std::string CliOptionHelpLines();
+
+// The names --calibration-model takes, with the model each stands for, in the order of the help.
+const std::vector<std::pair<std::string, ModelChoice>>& CalibrationModelNames();
 
 } // namespace fm

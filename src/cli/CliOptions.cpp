@@ -130,6 +130,7 @@ const char* CliUsageText()
            "                      [--linear | --no-linear] [--dark BILD | --no-dark]\n"
            "                      [--absorbance] [--average]\n"
            "                      [--calibrate X,Y=NM... | --auto-calibrate LAMPE]\n"
+           "                      [--calibration-model MODELL]\n"
            "                      [--peaks DATEI.csv] [--reference-spectrum SPEKTRUM]\n"
            "                      [--metrics DATEI.json] BILD...\n"
            "       farbmesser-cli --help | --version\n";

@@ -37,7 +37,8 @@ struct CliOptions {
     // Calibration; neither given: the configuration file's own section, if any.
     std::vector<CalibrationPoint> calibrationPoints; // --calibrate X,Y=NM, in the order given
     std::optional<std::string> autoCalibrationLamp;  // --auto-calibrate LAMP, a known line list's key
-    std::optional<std::string> peaksFile;            // --peaks FILE: the found peaks as CSV
+    std::optional<ModelChoice> calibrationModel; // --calibration-model MODEL: the scale through the points
+    std::optional<std::string> peaksFile;        // --peaks FILE: the found peaks as CSV
     // The light itself; the spectrum unset: the configuration file's section, if any.
     std::optional<std::string>
         referenceSpectrum;                  // --reference-spectrum SPEKTRUM: the reference lamp's spectrum

@@ -28,7 +28,9 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
     ClippedChannels clipped;
     const std::vector<double> curve = PlainWeightedCurve(picture, line, &clipped);
     if (request.lamp)
-        return AutoCalibrateWeightedCurve(curve, line, *request.lamp, clipped).Fit;
+        return AutoCalibrateWeightedCurve(curve, line, *request.lamp, clipped, ScaleGuess::EndFields,
+                                          request.model)
+            .Fit;
     const std::vector<Peak> peaks =
         WeightedCurvePeaks(curve, line, std::nullopt, LineKind::Emission, clipped);
     std::vector<CalibrationPoint> snapped;
@@ -36,7 +38,7 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
         snapped.push_back(SnapPoint(peaks, line, given, LineKind::Emission, kSnapRadius));
     // After snapping, whose message says where along the line a point lies.
     CheckPointsInPicture(request.points, picture.Width(), picture.Height());
-    return FitCalibration(snapped, line);
+    return FitCalibration(snapped, line, request.model);
 }
 
 std::vector<Peak> PicturePeaks(const Bitmap32& picture, const TMeasureParams& line,
@@ -64,8 +66,8 @@ std::string PeaksCsv(const std::vector<Peak>& peaks, const TMeasureParams& line)
 
 std::string CalibrationReport(const std::string& name, const Calibration& calibration)
 {
-    std::string text = name + ": kalibriert, Grad " + std::to_string(calibration.Degree()) + ", RMS " +
-                       GermanNumber(calibration.Rms, 3) + " nm";
+    std::string text = name + ": kalibriert, " + FittedModelText(calibration.Model, calibration.Degree()) +
+                       ", RMS " + GermanNumber(calibration.Rms, 3) + " nm";
     // The residuals vanish where the points just suffice; each point foretold by the others does not.
     if (std::isfinite(calibration.LeaveOneOutRms))
         text +=

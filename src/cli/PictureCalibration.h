@@ -19,6 +19,7 @@ struct CalibrationRequest {
     std::vector<CalibrationPoint> points;
     const LineList* lamp = nullptr;
     std::optional<Calibration> fitted;
+    ModelChoice model; // of the scale through the points or the lamp's lines
 
     bool FitsOnPicture() const { return !points.empty() || lamp; }
 };
@@ -40,8 +41,8 @@ std::vector<Peak> PicturePeaks(const Bitmap32& picture, const TMeasureParams& li
 // wavelength.
 std::string PeaksCsv(const std::vector<Peak>& peaks, const TMeasureParams& line);
 
-// What a fit is, for the error output: "<name>: kalibriert, Grad 3, RMS 0,041 nm", then a line per point
-// with its residual.
+// What a fit is, for the error output: "<name>: kalibriert, physikalisches Modell, RMS 0,041 nm" (or
+// "Grad 3" for a polynomial), then a line per point with its residual.
 std::string CalibrationReport(const std::string& name, const Calibration& calibration);
 
 } // namespace fm

@@ -190,6 +190,7 @@ CalibrationRequest calibrationRequest(const CliOptions& options, std::ostream& e
     CalibrationRequest request;
     if (!options.calibrationPoints.empty() || options.autoCalibrationLamp) {
         request.points = options.calibrationPoints;
+        request.model = options.calibrationModel.value_or(ModelChoice{});
         if (options.autoCalibrationLamp)
             request.lamp = FindLineList(*options.autoCalibrationLamp);
         return request;
@@ -197,7 +198,9 @@ CalibrationRequest calibrationRequest(const CliOptions& options, std::ostream& e
     if (!options.configFile)
         return request;
     try {
-        const CalibrationSettings settings = ReadCalibrationSettings(IniFile(*options.configFile));
+        CalibrationSettings settings = ReadCalibrationSettings(IniFile(*options.configFile));
+        if (options.calibrationModel)
+            settings.model = *options.calibrationModel;
         if (settings.active)
             request.fitted = FitStoredCalibration(settings);
     } catch (const UserError& e) {
@@ -350,7 +353,7 @@ int run(const CliOptions& options, std::ostream& out, std::ostream& err, bool er
         if (measure.calibration.FitsOnPicture()) {
             if (captured->calibration)
                 err << CalibrationReport(*options.referencePicture, *captured->calibration);
-            measure.calibration = {{}, nullptr, std::move(captured->calibration)};
+            measure.calibration = {{}, nullptr, std::move(captured->calibration), {}};
         }
     }
     if (options.outputDir)

@@ -14,6 +14,7 @@ constexpr const char* kActiveKey = "Aktiv";
 constexpr const char* kLineKey = "Linie";
 constexpr const char* kCountKey = "Punkte";
 constexpr const char* kLabelsKey = "Spitzen";
+constexpr const char* kModelKey = "Modell";
 constexpr int32_t kMostPoints = 1000;
 
 std::string pointKey(size_t index)
@@ -107,6 +108,35 @@ std::optional<int32_t> strictInteger(const std::string& text)
     return value;
 }
 
+// The model as the section names it: "automatisch", "physikalisch", "Polynom 1" to "Polynom 3".
+std::string modelText(const ModelChoice& model)
+{
+    switch (model.Model) {
+    case CalibrationModel::Automatic:
+        return "automatisch";
+    case CalibrationModel::Physical:
+        return "physikalisch";
+    case CalibrationModel::Polynomial:
+        break;
+    }
+    return "Polynom " + std::to_string(model.Degree);
+}
+
+ModelChoice readModel(const IniFile& ini)
+{
+    const std::optional<std::string> text = readKey(ini, kModelKey);
+    if (!text)
+        return kStoredPolynomial;
+    for (const ModelChoice model :
+         {ModelChoice{CalibrationModel::Automatic}, ModelChoice{CalibrationModel::Physical},
+          ModelChoice{CalibrationModel::Polynomial, 1}, ModelChoice{CalibrationModel::Polynomial, 2},
+          kStoredPolynomial})
+        if (*text == modelText(model))
+            return model;
+    throwUnreadable(std::string(kModelKey) + "=" + *text +
+                    " (erwartet wird automatisch, physikalisch oder Polynom 1, 2 oder 3)");
+}
+
 } // namespace
 
 CalibrationSettings ReadCalibrationSettings(const IniFile& ini)
@@ -145,6 +175,7 @@ CalibrationSettings ReadCalibrationSettings(const IniFile& ini)
         const std::vector<double> point = readNumbers(ini, pointKey(static_cast<size_t>(i)), 3);
         settings.points.push_back({point[0], point[1], point[2]});
     }
+    settings.model = readModel(ini);
     settings.active = count > 0 && active;
     return settings;
 }
@@ -162,6 +193,10 @@ void WriteCalibrationSettings(IniFile& ini, const CalibrationSettings& settings)
         const StoredCalibrationPoint& point = settings.points[i];
         ini.WriteString(kCalibrationSection, pointKey(i), numbersText({point.x, point.y, point.wavelength}));
     }
+    // Sections without the key read as the polynomial they always held; a key once written follows the
+    // choice.
+    if (settings.model != kStoredPolynomial || readKey(ini, kModelKey))
+        ini.WriteString(kCalibrationSection, kModelKey, modelText(settings.model));
     ini.WriteBool(kCalibrationSection, kLabelsKey, settings.peakLabels);
 }
 

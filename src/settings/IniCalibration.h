@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measure/calibration/CalibrationModel.h"
 #include "settings/IniFile.h"
 
 #include <string>
@@ -20,6 +21,8 @@ struct CalibrationSettings {
     bool active = false;
     double lineXS = 0, lineYS = 0, lineXE = 0, lineYE = 0;
     std::vector<StoredCalibrationPoint> points;
+    // The scale fitted through the points; sections written before there was a choice hold polynomials.
+    ModelChoice model = kStoredPolynomial;
     bool peakLabels = false; // wavelengths of the found peaks written on the chart
 
     bool operator==(const CalibrationSettings&) const = default;

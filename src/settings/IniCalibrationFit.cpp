@@ -12,7 +12,7 @@ Calibration FitStoredCalibration(const CalibrationSettings& settings)
     std::vector<CalibrationPoint> points;
     for (const StoredCalibrationPoint& point : settings.points)
         points.push_back({point.x, point.y, point.wavelength});
-    return FitCalibration(points, line);
+    return FitCalibration(points, line, settings.model);
 }
 
 CalibrationSettings StoredCalibration(const Calibration& calibration, bool peakLabels)
@@ -25,6 +25,7 @@ CalibrationSettings StoredCalibration(const Calibration& calibration, bool peakL
     settings.lineYE = calibration.LineYE;
     for (const CalibrationPoint& point : calibration.Points)
         settings.points.push_back({point.X, point.Y, point.Wavelength});
+    settings.model = calibration.Chosen;
     settings.peakLabels = peakLabels;
     return settings;
 }

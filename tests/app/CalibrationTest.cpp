@@ -123,7 +123,9 @@ TEST(Calibration, AutomaticCalibrationOfALampReachesEveryWavelength)
     dialog->LampBox()->setCurrentIndex(dialog->LampBox()->findData(QStringLiteral("cfl")));
     dialog->AutoCalibrate();
     ASSERT_TRUE(dialog->Fit()) << dialog->FitText().toStdString();
-    EXPECT_TRUE(dialog->FitText().startsWith("Grad ")) << dialog->FitText().toStdString();
+    EXPECT_TRUE(dialog->FitText().startsWith("physikalisches Modell aus "))
+        << dialog->FitText().toStdString();
+    EXPECT_EQ(dialog->ModelBox()->currentText(), "automatisch");
     EXPECT_EQ(dialog->PointTable()->rowCount(), static_cast<int>(dialog->Points().size()));
     dialog->Apply();
 
@@ -150,13 +152,20 @@ TEST(Calibration, AutomaticCalibrationOfALampReachesEveryWavelength)
         mercury = mercury || control.Labels().Text(i) == "546,1" || control.Labels().Text(i) == "435,8";
     EXPECT_TRUE(mercury);
 
-    // Stored in its own section; the next start has it again.
-    const std::vector<double> coefficients = w.Session().ActiveCalibration()->Coefficients;
+    // Stored in its own section with its model; the next start has the same scale again.
+    const fm::Calibration applied = *w.Session().ActiveCalibration();
     f.Restart();
     EXPECT_TRUE(ReadAll(f.SettingsPath()).contains("[Kalibrierung]"));
+    EXPECT_TRUE(ReadAll(f.SettingsPath()).contains("Modell=automatisch"));
     fm::TFormMain& again = f.Window();
     ASSERT_TRUE(again.Session().ActiveCalibration());
-    EXPECT_EQ(again.Session().ActiveCalibration()->Coefficients, coefficients);
+    const fm::Calibration& restored = *again.Session().ActiveCalibration();
+    EXPECT_EQ(restored.Model, applied.Model);
+    EXPECT_EQ(restored.Chosen, applied.Chosen);
+    EXPECT_EQ(restored.Coefficients, applied.Coefficients);
+    for (const fm::CalibrationPoint& point : applied.Points)
+        EXPECT_EQ(fm::CalibratedWavelength(restored, point.X + 50, point.Y),
+                  fm::CalibratedWavelength(applied, point.X + 50, point.Y));
     EXPECT_TRUE(calibrationOf(again).LabelsAction()->isChecked());
     EXPECT_FALSE(again.EditLE->isEnabled());
     EXPECT_LT(worstError(again, photo, 404, 612), 0.3);
@@ -222,7 +231,26 @@ TEST(Calibration, PointsByHandFromTheChartAndTheLineList)
             EXPECT_NE(dialog.FitText().toStdString().find("mindestens zwei"), std::string::npos);
     }
     ASSERT_TRUE(dialog.Fit()) << dialog.FitText().toStdString();
+    EXPECT_EQ(dialog.Fit()->Model, fm::CalibrationModel::Physical);
+    EXPECT_TRUE(dialog.FitText().startsWith("physikalisches Modell aus 4 Punkten, RMS "))
+        << dialog.FitText().toStdString();
+    // Each model the box offers fits the same points again; the cubic through four points misses none.
+    const std::vector<QString> offered = {"automatisch", "physikalisch (Gitter und Objektiv)",
+                                          "Polynom Grad 1", "Polynom Grad 2", "Polynom Grad 3"};
+    ASSERT_EQ(dialog.ModelBox()->count(), static_cast<int>(offered.size()));
+    for (int i = 0; i < dialog.ModelBox()->count(); ++i)
+        EXPECT_EQ(dialog.ModelBox()->itemText(i), offered[static_cast<size_t>(i)]);
+    dialog.ModelBox()->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.FitText().startsWith("Grad 1 aus 4 Punkten, RMS ")) << dialog.FitText().toStdString();
+    dialog.ModelBox()->setCurrentIndex(4);
+    ASSERT_TRUE(dialog.Fit());
     EXPECT_EQ(dialog.Fit()->Degree(), 3);
+    EXPECT_TRUE(dialog.FitText().startsWith("Grad 3 aus 4 Punkten, RMS 0,000 nm"))
+        << dialog.FitText().toStdString();
+    dialog.ModelBox()->setCurrentIndex(1);
+    ASSERT_TRUE(dialog.Fit());
+    EXPECT_EQ(dialog.Fit()->Model, fm::CalibrationModel::Physical);
+    EXPECT_EQ(dialog.Fit()->Chosen, fm::ModelChoice{fm::CalibrationModel::Physical});
     EXPECT_EQ(dialog.PointTable()->item(0, 3)->text().left(1) == "+" ||
                   dialog.PointTable()->item(0, 3)->text().left(1) == "-",
               true);

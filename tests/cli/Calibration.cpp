@@ -224,7 +224,8 @@ TEST(CliCalibration, FourPointsAndAutomaticCalibrationPutTheLinesWhereTheyAre)
                   << uncalibrated << " nm)\n";
         EXPECT_LT(worst, 0.3);
         ExpectMercuryPeaksWithin(test::ReadText(peaks), *c.photo, 0.3);
-        EXPECT_NE(result.err.find(c.picture + ": kalibriert, Grad 3, RMS "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.picture + ": kalibriert, physikalisches Modell, RMS "), std::string::npos)
+            << result.err;
         EXPECT_NE(result.err.find("für 546,074 nm: Abweichung "), std::string::npos) << result.err;
     }
 }
@@ -300,7 +301,7 @@ TEST(CliCalibration, SunlightGivesItsDips)
         RunTool(Joined(sun.FieldArgs(), {"--auto-calibrate", "sun", "--output", scratch.Path("sun.csv"),
                                          "--peaks", "-", picture}));
     ASSERT_EQ(dips.code, 0) << dips.err;
-    EXPECT_TRUE(dips.err.starts_with(picture + ": kalibriert, Grad ")) << dips.err;
+    EXPECT_TRUE(dips.err.starts_with(picture + ": kalibriert, physikalisches Modell, RMS ")) << dips.err;
     const CsvRows rows = ParseCsv(dips.out);
     for (const double truth : {486.134, 656.281}) {
         double nearest = 0;
@@ -360,11 +361,20 @@ TEST(CliCalibration, TheConfigurationsCalibrationAppliesUnlessTheCommandLineCali
         std::vector<std::string> args;
         double low, high; // the scale's worst error over 404-579 nm
         std::string reportOf;
+        std::string model; // as the report names it
     };
+    // A section without a model holds the polynomial it always did; the command line's points and lamps
+    // take the physical model.
     const std::vector<Case> cases = {
-        {"configuration", {"--config", shifted}, 4.9, 5.1, shifted},
-        {"points override", Joined({"--config", shifted}, FourPoints()), 0, 0.3, s.lamp},
-        {"lamp overrides", {"--config", shifted, "--auto-calibrate", "cfl"}, 0, 0.3, s.lamp},
+        {"configuration", {"--config", shifted}, 4.9, 5.1, shifted, "Grad 3"},
+        {"points override", Joined({"--config", shifted}, FourPoints()), 0, 0.3, s.lamp,
+         "physikalisches Modell"},
+        {"lamp overrides",
+         {"--config", shifted, "--auto-calibrate", "cfl"},
+         0,
+         0.3,
+         s.lamp,
+         "physikalisches Modell"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -373,7 +383,7 @@ TEST(CliCalibration, TheConfigurationsCalibrationAppliesUnlessTheCommandLineCali
         const double worst = WorstScaleError(result.out, LevelLamp(), 404.656, 579.066);
         EXPECT_GE(worst, c.low);
         EXPECT_LE(worst, c.high);
-        EXPECT_TRUE(result.err.starts_with(c.reportOf + ": kalibriert, Grad 3, RMS ")) << result.err;
+        EXPECT_TRUE(result.err.starts_with(c.reportOf + ": kalibriert, " + c.model + ", RMS ")) << result.err;
         EXPECT_EQ(result.err.find("kalibriert", 1), result.err.rfind("kalibriert")) << result.err;
     }
     // Switched off, the output is the plain one, byte for byte.
@@ -382,6 +392,55 @@ TEST(CliCalibration, TheConfigurationsCalibrationAppliesUnlessTheCommandLineCali
     ASSERT_EQ(a.code, 0) << a.err;
     EXPECT_EQ(a.out, b.out);
     EXPECT_EQ(a.err, "");
+}
+
+// The scale through the points as chosen: on the command line for its points, its lamp or the
+// configuration's points; in the configuration's section for its own points. Without a calibration the
+// choice changes nothing.
+TEST(CliCalibration, TheModelIsChosenOnTheCommandLineOrInTheSection)
+{
+    Pictures s;
+    const std::string stored = s.scratch.WriteText("stored.ini", FormMainSection() + CalibrationSection(0));
+    const std::string physical = s.scratch.WriteText(
+        "physical.ini", FormMainSection() + CalibrationSection(0) + "Modell=physikalisch\n");
+    const std::string quadratic = s.scratch.WriteText(
+        "quadratic.ini", FormMainSection() + CalibrationSection(0) + "Modell=Polynom 2\n");
+    struct Case {
+        const char* title;
+        std::vector<std::string> args;
+        std::string reportOf;
+        std::string model;
+        double worst; // nm, the scale's worst error over 404-579 nm: a straight line or a parabola bends less
+    };
+    const std::vector<Case> cases = {
+        {"cubic", Joined(FourPoints(), {"--calibration-model", "poly3"}), s.lamp, "Grad 3", 0.3},
+        {"straight", Joined(FourPoints(), {"--calibration-model", "poly1"}), s.lamp, "Grad 1", 3},
+        {"physical", Joined(FourPoints(), {"--calibration-model", "physical"}), s.lamp,
+         "physikalisches Modell", 0.3},
+        {"automatic", Joined(FourPoints(), {"--calibration-model", "auto"}), s.lamp, "physikalisches Modell",
+         0.3},
+        {"lamp", {"--auto-calibrate", "cfl", "--calibration-model", "poly2"}, s.lamp, "Grad 2", 1},
+        {"section's points",
+         {"--config", stored, "--calibration-model", "physical"},
+         stored,
+         "physikalisches Modell",
+         0.3},
+        {"section's model", {"--config", physical}, physical, "physikalisches Modell", 0.3},
+        {"section's degree", {"--config", quadratic}, quadratic, "Grad 2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const test::CliResult result = RunTool(Joined(Joined(LevelLamp().FieldArgs(), c.args), {s.lamp}));
+        ASSERT_EQ(result.code, 0) << result.err;
+        EXPECT_TRUE(result.err.starts_with(c.reportOf + ": kalibriert, " + c.model + ", RMS ")) << result.err;
+        EXPECT_LT(WorstScaleError(result.out, LevelLamp(), 404.656, 579.066), c.worst);
+    }
+    const test::CliResult plain = RunTool(Joined(LevelLamp().FieldArgs(), {s.lamp}));
+    const test::CliResult chosen =
+        RunTool(Joined(LevelLamp().FieldArgs(), {"--calibration-model", "physical", s.lamp}));
+    ASSERT_EQ(chosen.code, 0) << chosen.err;
+    EXPECT_EQ(chosen.out, plain.out);
+    EXPECT_EQ(chosen.err, "");
 }
 
 TEST(CliCalibration, EachFaultHasItsExitCodeAndMessage)
@@ -394,6 +453,9 @@ TEST(CliCalibration, EachFaultHasItsExitCodeAndMessage)
     const std::string maybe = s.scratch.WriteText(
         "maybe.ini", FormMainSection() + "[Kalibrierung]\nAktiv=maybe\nLinie=1,2,300,2\nPunkte=2\n"
                                          "Punkt1=100,2,500\nPunkt2=200,2,600\n");
+    const std::string unknownModel = s.scratch.WriteText(
+        "model.ini", FormMainSection() + "[Kalibrierung]\nAktiv=1\nLinie=1,2,300,2\nPunkte=2\n"
+                                         "Punkt1=100,2,500\nPunkt2=200,2,600\nModell=kubisch\n");
     const std::string samePlace = s.scratch.WriteText(
         "same.ini", FormMainSection() + "[Kalibrierung]\nAktiv=1\nLinie=1,2,300,2\nPunkte=2\n"
                                         "Punkt1=100,2,500\nPunkt2=100,2,600\n");
@@ -435,6 +497,15 @@ TEST(CliCalibration, EachFaultHasItsExitCodeAndMessage)
          1,
          "steigt oder fällt nicht stetig"},
         {"lamp not found", {"--auto-calibrate", "hg", s.grey}, 1, "nicht zu erkennen"},
+        {"unknown model", Joined(FourPoints(), {"--calibration-model", "cubic"}), 2,
+         "Unbekanntes Modell \"cubic\" bei --calibration-model; bekannt sind auto, physical, poly1, poly2, "
+         "poly3."},
+        {"model twice", Joined(FourPoints(), {"--calibration-model", "auto", "--calibration-model", "poly2"}),
+         2, "Option --calibration-model ist mehrfach angegeben."},
+        {"model that cannot be read",
+         {"--config", unknownModel},
+         2,
+         "Modell=kubisch (erwartet wird automatisch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -519,7 +590,7 @@ TEST(CliCalibration, AReferenceIsCalibratedOnceForTheSeries)
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_TRUE(result.out.starts_with("wavelength,relative\n"));
     EXPECT_LT(WorstScaleError(result.out, photo, 404.656, 579.066), 0.3);
-    EXPECT_TRUE(result.err.starts_with(s.lamp + ": kalibriert, Grad 3")) << result.err;
+    EXPECT_TRUE(result.err.starts_with(s.lamp + ": kalibriert, physikalisches Modell, RMS ")) << result.err;
     EXPECT_EQ(result.err.find(s.grey), std::string::npos) << result.err;
 
     // A reference without the lines: nothing is measured.

@@ -177,13 +177,19 @@ double LampPhotoRenderer::alongOf(double wavelength) const
 {
     const double sinIncidence = std::sin(m_setup.IncidenceDegrees * kPi / 180);
     const double angle = std::asin(m_setup.Order * wavelength / m_spacing - sinIncidence);
-    return m_setup.FocalPixels * std::tan(angle - m_axisAngle);
+    const double t = std::tan(angle - m_axisAngle);
+    return m_setup.FocalPixels * t * (1 + m_setup.LensDistortion * t * t);
 }
 
 double LampPhotoRenderer::wavelengthOfAlong(double along) const
 {
     const double sinIncidence = std::sin(m_setup.IncidenceDegrees * kPi / 180);
-    const double angle = m_axisAngle + std::atan(along / m_setup.FocalPixels);
+    // t (1 + k t^2) = along / f by Newton's method: the distortion is small, so the plain lens's t is close.
+    const double target = along / m_setup.FocalPixels, k = m_setup.LensDistortion;
+    double t = target;
+    for (int i = 0; i < 50 && k != 0; ++i)
+        t -= (t * (1 + k * t * t) - target) / (1 + 3 * k * t * t);
+    const double angle = m_axisAngle + std::atan(t);
     return m_spacing / m_setup.Order * (std::sin(angle) + sinIncidence);
 }
 

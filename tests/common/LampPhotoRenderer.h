@@ -2,7 +2,8 @@
 
 // Photos of lamp spectra rendered from physics, for accuracy tests that need the true wavelength of every
 // picture point: a transmission grating (d sin(theta_m) = m lambda - d sin(theta_i)) behind which a lens
-// images the diffraction angle onto the sensor (pixel = f tan(angle - axis)), the band tilted in the picture,
+// images the diffraction angle onto the sensor (pixel = f tan(angle - axis), optionally with the radial
+// distortion of a curved lens), the band tilted in the picture,
 // Gaussian line profiles blurred by the slit image, three overlapping camera channel responses, sRGB
 // encoding, sensor noise, 8-bit rounding and optionally JPEG.
 #include "measure/params/TMeasureParams.h"
@@ -44,6 +45,9 @@ struct SpectrographSetup {
     double FirstWavelength = 370; // the picture spans at least this range
     double LastWavelength = 730;
     double Margin = 30; // pixels around the band
+    // Radial distortion of a curved lens along the band (which runs through the lens axis): light at
+    // t = tan(angle - axis) lands f t (1 + LensDistortion t^2) from the axis; negative bends like a barrel.
+    double LensDistortion = 0;
 };
 
 struct CameraSetup {

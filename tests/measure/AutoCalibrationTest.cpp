@@ -144,8 +144,11 @@ TEST_P(AutoCalibration, RecognisesTheLampAndFitsOnItsPreciseLines)
         squares += error * error;
     }
     const double rms = std::sqrt(squares / count);
-    std::cout << c.key << ": scale off by " << rms << " nm RMS from " << low << " to " << high
-              << " nm, degree " << result.Fit.Degree() << "\n";
+    std::cout << c.key << ": scale off by " << rms << " nm RMS from " << low << " to " << high << " nm, "
+              << (result.Fit.Model == fm::CalibrationModel::Physical
+                      ? "physical model"
+                      : "degree " + std::to_string(result.Fit.Degree()))
+              << "\n";
     EXPECT_LE(rms, c.rms);
 }
 

@@ -80,6 +80,9 @@ TEST_F(Completion, CompletesEachOptionsValueAsTheOptionTableSays)
     Words lamps;
     for (const fm::LineList& list : fm::BuiltInLineLists())
         lamps.insert(list.Key);
+    Words models;
+    for (const auto& [name, model] : fm::CalibrationModelNames())
+        models.insert(name);
     const Words files = {"spektrum.png", "spektrum.jpg", "serie", "sonne"};
     for (const fm::CliOption& row : fm::CliOptionTable()) {
         SCOPED_TRACE(row.name);
@@ -102,6 +105,10 @@ TEST_F(Completion, CompletesEachOptionsValueAsTheOptionTableSays)
             break;
         case CliArgument::Lamp:
             EXPECT_EQ(Offered({name, ""}), lamps);
+            break;
+        case CliArgument::Model:
+            EXPECT_EQ(Offered({name, ""}), models);
+            EXPECT_EQ(Offered({name, "p"}), (Words{"physical", "poly1", "poly2", "poly3"}));
             break;
         case CliArgument::Spectrum:
             EXPECT_EQ(Offered({name, "D"}), Words{"D65"});

@@ -74,6 +74,59 @@ TEST(IniCalibration, OffKeepsThePoints)
     EXPECT_FALSE(ReadCalibrationSettings(IniFile(labels.path)).active);
 }
 
+struct ModelCase {
+    const char* name;
+    ModelChoice model;
+    const char* stored; // the key's line, "" for none
+};
+
+class IniCalibrationModel : public testing::TestWithParam<ModelCase> {};
+
+// The model is stored with the points and fits the same scale again; the polynomial up to degree 3, which
+// every calibration was before there was a choice, writes no key, so that such files stay as they were.
+TEST_P(IniCalibrationModel, StoredWithThePointsAndReadBack)
+{
+    const ModelCase& c = GetParam();
+    const std::string section = "[Kalibrierung]\r\nAktiv=1\r\nLinie=0,0,800,0\r\nPunkte=4\r\n"
+                                "Punkt1=100,0,404.656\r\nPunkt2=200,0,435.833\r\nPunkt3=480,0,546.074\r\n"
+                                "Punkt4=620,0,611.6\r\n";
+    TempFile file(section + "Spitzen=0\r\n");
+    CalibrationSettings settings = ReadCalibrationSettings(IniFile(file.path));
+    EXPECT_EQ(settings.model, kStoredPolynomial);
+    settings.model = c.model;
+    {
+        IniFile ini(file.path);
+        WriteCalibrationSettings(ini, settings);
+        ini.Flush();
+    }
+    const std::string text = test::readBytes(file.path);
+    EXPECT_EQ(text, section + "Spitzen=0\r\n" + c.stored) << text;
+    const CalibrationSettings read = ReadCalibrationSettings(IniFile(file.path));
+    EXPECT_EQ(read.model, c.model);
+    const Calibration fit = FitStoredCalibration(read);
+    EXPECT_EQ(fit.Chosen, c.model);
+    EXPECT_EQ(StoredCalibration(fit, false).model, c.model);
+
+    // A key once written follows the choice back to the plain polynomial.
+    settings.model = kStoredPolynomial;
+    {
+        IniFile ini(file.path);
+        WriteCalibrationSettings(ini, settings);
+        ini.Flush();
+    }
+    EXPECT_EQ(ReadCalibrationSettings(IniFile(file.path)).model, kStoredPolynomial);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, IniCalibrationModel,
+    testing::Values(
+        ModelCase{"automatic", ModelChoice{CalibrationModel::Automatic}, "Modell=automatisch\r\n"},
+        ModelCase{"physical", ModelChoice{CalibrationModel::Physical}, "Modell=physikalisch\r\n"},
+        ModelCase{"straight", ModelChoice{CalibrationModel::Polynomial, 1}, "Modell=Polynom 1\r\n"},
+        ModelCase{"quadratic", ModelChoice{CalibrationModel::Polynomial, 2}, "Modell=Polynom 2\r\n"},
+        ModelCase{"cubic", kStoredPolynomial, ""}),
+    [](const testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+
 // A section edited into something unreadable names the key; nothing is made up from it.
 TEST(IniCalibration, UnreadableSectionNamesTheKey)
 {
@@ -86,6 +139,8 @@ TEST(IniCalibration, UnreadableSectionNamesTheKey)
         {"Linie=0,0,1e999,0\nPunkte=1\nPunkt1=1,2,3\n", "Linie="},
         {"Linie=0,0,100,0\nPunkte=-1\n", "Punkte=-1"},
         {"Linie=0,0,100,0\nPunkte=1\nPunkt1=1,,3\n", "Punkt1=1,,3"},
+        {"Linie=0,0,100,0\nPunkte=1\nPunkt1=1,2,3\nModell=Polynom 4\n",
+         "Modell=Polynom 4 (erwartet wird automatisch, physikalisch oder Polynom 1, 2 oder 3)"},
     };
     for (const auto& [body, named] : cases) {
         TempFile file("[Kalibrierung]\nAktiv=1\n" + body);

@@ -556,7 +556,10 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
         }
     }
     AutoCalibrationResult result;
-    result.Fit = FitCalibration(points, line, degree);
+    ModelChoice model = options.Model;
+    if (model.Model == CalibrationModel::Polynomial)
+        model.Degree = std::min(model.Degree, degree);
+    result.Fit = FitCalibration(points, line, model);
     const StepWavelength wavelength = CalibratedStepWavelength(result.Fit, line);
     for (const Match& m : matches) {
         IdentifiedLine identified{lamp.Lines[m.line], problem.peaks[m.peak], m.fit};

@@ -31,6 +31,8 @@ struct AutoCalibrationOptions {
     // Channels that reached 255 per step of the curve (empty: unknown); clipped lines are placed by their
     // plateaus.
     ClippedChannels Clipped;
+    // The scale fitted through the lines recognised; a polynomial takes no higher degree than they check.
+    ModelChoice Model;
 };
 
 // Recognises the lamp's lines among the peaks (dips, for an absorption list) of the weighted curve measured

@@ -110,16 +110,22 @@ void checkPoints(const std::vector<CalibrationPoint>& points, const std::vector<
         }
 }
 
+} // namespace
+
 // The places the points pin down along the axis, at least two, and each point's weight: the points of one
 // place share one point's weight. A place ends kSamePlace of the span after its first point, so that a
-// dense row of points does not chain into one place.
-size_t places(const std::vector<double>& u, std::vector<long double>& weights)
+// dense row of points does not chain into one place. With `placeOf`, also each point's place, counted along
+// the axis.
+size_t places(const std::vector<double>& u, std::vector<long double>& weights,
+              std::vector<size_t>* placeOf = nullptr)
 {
     std::vector<size_t> order(u.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return u[a] < u[b]; });
     weights.assign(u.size(), 1);
+    if (placeOf)
+        placeOf->assign(u.size(), 0);
     if (u.empty())
         return 2;
     const double reach = kSamePlace * (u[order.back()] - u[order.front()]);
@@ -128,13 +134,18 @@ size_t places(const std::vector<double>& u, std::vector<long double>& weights)
         size_t end = first + 1;
         while (end < order.size() && u[order[end]] - u[order[first]] <= reach)
             ++end;
-        for (size_t k = first; k < end; ++k)
+        for (size_t k = first; k < end; ++k) {
             weights[order[k]] = 1.0L / static_cast<long double>(end - first);
+            if (placeOf)
+                (*placeOf)[order[k]] = count;
+        }
         ++count;
         first = end;
     }
     return std::max<size_t>(count, 2);
 }
+
+namespace {
 
 // Weighted least-squares coefficients of a polynomial in t = (u - center) / scale.
 std::vector<double> fitPolynomial(const std::vector<double>& u, const std::vector<double>& wavelengths,
@@ -154,6 +165,8 @@ void checkLine(const TMeasureParams& line)
         throw UserError("Die Messlinie hat keine Länge: eine Kalibrierung braucht ihre Richtung.");
 }
 
+} // namespace
+
 [[noreturn]] void throwUnsteady(const Calibration& calibration, long double t)
 {
     const double u = static_cast<double>(calibration.Center + t * calibration.Scale);
@@ -165,23 +178,10 @@ void checkLine(const TMeasureParams& line)
         " um. Bitte die Punkte und ihre Wellenlängen prüfen.");
 }
 
-} // namespace
-
-double AxisPosition(const Calibration& calibration, double x, double y)
-{
-    return (x - calibration.OriginX) * calibration.DirectionX +
-           (y - calibration.OriginY) * calibration.DirectionY;
-}
-
-double CalibratedWavelength(const Calibration& calibration, double x, double y)
-{
-    const long double t =
-        (static_cast<long double>(AxisPosition(calibration, x, y)) - calibration.Center) / calibration.Scale;
-    return static_cast<double>(polynomial(calibration.Coefficients, t));
-}
-
-Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
-                           int maxDegree)
+// The calibration's axis along `line` with the points on it, checked, and u of each point: all but the
+// scale.
+Calibration calibrationAxis(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
+                            std::vector<double>& u)
 {
     checkLine(line);
     Calibration calibration;
@@ -197,14 +197,41 @@ Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TM
     calibration.DirectionX = static_cast<double>(dx / length);
     calibration.DirectionY = static_cast<double>(dy / length);
 
-    std::vector<double> u(points.size());
+    u.assign(points.size(), 0);
     for (size_t i = 0; i < points.size(); ++i)
         u[i] = AxisPosition(calibration, points[i].X, points[i].Y);
     checkPoints(points, u);
-
     const auto [low, high] = std::minmax_element(u.begin(), u.end());
     calibration.Center = (*low + *high) / 2;
     calibration.Scale = (*high - *low) / 2;
+    calibration.Points = points;
+    return calibration;
+}
+
+double AxisPosition(const Calibration& calibration, double x, double y)
+{
+    return (x - calibration.OriginX) * calibration.DirectionX +
+           (y - calibration.OriginY) * calibration.DirectionY;
+}
+
+double CalibratedWavelength(const Calibration& calibration, double x, double y)
+{
+    const long double t =
+        (static_cast<long double>(AxisPosition(calibration, x, y)) - calibration.Center) / calibration.Scale;
+    if (calibration.Model == CalibrationModel::Physical)
+        return static_cast<double>(calibration.Dispersion.Wavelength(t));
+    return static_cast<double>(polynomial(calibration.Coefficients, t));
+}
+
+Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
+                           int maxDegree)
+{
+    std::vector<double> u;
+    Calibration calibration = calibrationAxis(points, line, u);
+    const long double dx = static_cast<long double>(line.XE) - line.XS;
+    const long double dy = static_cast<long double>(line.YE) - line.YS;
+    const long double length = std::sqrt(dx * dx + dy * dy);
+    const auto [low, high] = std::minmax_element(u.begin(), u.end());
     const size_t most = static_cast<size_t>(std::clamp(maxDegree, 1, 3)) + 1;
     std::vector<long double> weights;
     const size_t columns = std::min<size_t>(places(u, weights), most);
@@ -214,7 +241,6 @@ Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TM
     calibration.Coefficients =
         fitPolynomial(u, wavelengths, weights, columns, calibration.Center, calibration.Scale);
 
-    calibration.Points = points;
     long double squares = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const double residual =
@@ -296,7 +322,11 @@ std::vector<double> CalibratedStepWavelengths(const Calibration& calibration, co
     const long double to =
         (AxisPosition(calibration, line.XE, line.YE) - calibration.Center) / calibration.Scale;
     long double where = 0;
-    if (!steady(calibration.Coefficients, std::min(from, to), std::max(from, to), where))
+    const bool isSteady =
+        calibration.Model == CalibrationModel::Physical
+            ? DispersionSteady(calibration.Dispersion, std::min(from, to), std::max(from, to), where)
+            : steady(calibration.Coefficients, std::min(from, to), std::max(from, to), where);
+    if (!isSteady)
         throwUnsteady(calibration, where);
 
     const int64_t n = line.StepCount;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measure/calibration/CalibrationModel.h"
+#include "measure/calibration/DispersionModel.h"
 #include "measure/calibration/LineLists.h"
 #include "measure/calibration/Peaks.h"
 #include "measure/params/TMeasureParams.h"
@@ -26,14 +28,18 @@ struct CalibrationPoint {
 
 // A wavelength scale in picture coordinates. A picture point is projected onto the axis (the direction of
 // the measurement line the calibration was made on), giving u in pixels from the origin, and mapped through
-// a polynomial in t = (u - Center) / Scale, which keeps the least-squares problem well conditioned.
-// The scale therefore stays right for any line drawn along the same band, in any photo of the same setup.
+// the physical model of grating and lens or a polynomial in t = (u - Center) / Scale, which keeps the
+// least-squares problem well conditioned. The scale therefore stays right for any line drawn along the same
+// band, in any photo of the same setup.
 struct Calibration {
     double OriginX = 0, OriginY = 0;
     double DirectionX = 1, DirectionY = 0;                // unit vector
     float LineXS = 0, LineYS = 0, LineXE = 0, LineYE = 0; // the line it was fitted on
     double Center = 0, Scale = 1;
     std::vector<double> Coefficients; // of t^0, t^1, ...; the degree is min(points - 1, 3)
+    CalibrationModel Model = CalibrationModel::Polynomial; // fitted: Physical or Polynomial
+    DispersionModel Dispersion;                            // the physical model's, in t
+    ModelChoice Chosen = kStoredPolynomial;                // asked for, kept to fit the points again
 
     std::vector<CalibrationPoint> Points;
     std::vector<double> Residuals; // nm, fitted minus given, per point
@@ -62,6 +68,12 @@ double CalibratedWavelength(const Calibration& calibration, double x, double y);
 // `maxDegree`; the points of a place share one point's weight.
 Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
                            int maxDegree = 3);
+// The same checks, the scale of the kind chosen: a polynomial as above, the physical model (DispersionModel;
+// its lens axis in the middle of `line`), or automatically the physical model through three places or more
+// unless the polynomial foretells the points better (leave-one-out, from five places), or only the
+// polynomial rises steadily; a straight line through two places.
+Calibration FitCalibration(const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
+                           const ModelChoice& choice);
 
 // Throws UserError naming the first point that lies outside a picture of this size (pixels).
 void CheckPointsInPicture(const std::vector<CalibrationPoint>& points, int width, int height);

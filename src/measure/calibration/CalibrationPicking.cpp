@@ -113,6 +113,21 @@ void CalibrationPicking::SetPoints(std::vector<CalibrationPoint> points, const T
     refit(line);
 }
 
+const std::vector<ModelChoice>& CalibrationPicking::ModelChoices()
+{
+    static const std::vector<ModelChoice> choices = {
+        ModelChoice{CalibrationModel::Automatic}, ModelChoice{CalibrationModel::Physical},
+        ModelChoice{CalibrationModel::Polynomial, 1}, ModelChoice{CalibrationModel::Polynomial, 2},
+        ModelChoice{CalibrationModel::Polynomial, 3}};
+    return choices;
+}
+
+void CalibrationPicking::SetModel(const ModelChoice& model, const TMeasureParams& line)
+{
+    m_model = model;
+    refit(line);
+}
+
 void CalibrationPicking::AutoCalibrate(const TMeasureParams& line, const LineList& lamp,
                                        const std::optional<Calibration>& active)
 {
@@ -127,9 +142,9 @@ void CalibrationPicking::AutoCalibrate(const TMeasureParams& line, const LineLis
     // search: without one, every scale that puts the lines within the extreme wavelengths is tried.
     AutoCalibrationResult result;
     try {
-        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp);
+        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp, {}, ScaleGuess::EndFields, m_model);
     } catch (const UserError&) {
-        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp, {}, ScaleGuess::None);
+        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp, {}, ScaleGuess::None, m_model);
     }
     m_points = result.Fit.Points;
     refit(line);
@@ -142,7 +157,7 @@ void CalibrationPicking::refit(const TMeasureParams& line)
     if (m_points.size() < 2)
         return;
     try {
-        m_fit = FitCalibration(m_points, line);
+        m_fit = FitCalibration(m_points, line, m_model);
     } catch (const UserError& e) {
         m_fitError = e.what();
     }

@@ -43,6 +43,13 @@ public:
     void RemoveAll();
     // Starts from these points (those of the calibration in use) and fits.
     void SetPoints(std::vector<CalibrationPoint> points, const TMeasureParams& line);
+    // Fits the points again with the model chosen (automatically the physical one unless a polynomial
+    // foretells them better).
+    void SetModel(const ModelChoice& model, const TMeasureParams& line);
+    const ModelChoice& Model() const { return m_model; }
+    // The models a user may choose, in the order they are offered: automatic, physical, polynomials of
+    // degree 1 to 3.
+    static const std::vector<ModelChoice>& ModelChoices();
     // Recognises the lamp's lines among the peaks and takes the precise ones as the points. Under an active
     // calibration its ends are the scale's guess; a guess that misses falls back to any scale.
     void AutoCalibrate(const TMeasureParams& line, const LineList& lamp,
@@ -61,6 +68,7 @@ private:
     std::vector<double> m_curve;
     std::vector<Peak> m_peaks;
     std::vector<CalibrationPoint> m_points;
+    ModelChoice m_model;
     std::optional<Calibration> m_fit;
     std::string m_fitError;
 };

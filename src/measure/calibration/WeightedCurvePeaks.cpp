@@ -45,9 +45,10 @@ std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMe
 
 AutoCalibrationResult AutoCalibrateWeightedCurve(const std::vector<double>& curve, const TMeasureParams& line,
                                                  const LineList& lamp, const ClippedChannels& clipped,
-                                                 ScaleGuess guess)
+                                                 ScaleGuess guess, const ModelChoice& model)
 {
     AutoCalibrationOptions options;
+    options.Model = model;
     options.UseGuess = guess == ScaleGuess::EndFields;
     options.Clipped = clipped;
     options.EncodedFullScale = WeightedCurveFullScale(line.FactorR, line.FactorG, line.FactorB);

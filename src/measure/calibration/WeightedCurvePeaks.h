@@ -31,9 +31,10 @@ std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMe
 enum class ScaleGuess { EndFields, None };
 
 // The automatic calibration on such a curve, its end fields the rough guess unless told otherwise, its lines
-// sought in linear light as WeightedCurvePeaks seeks them.
+// sought in linear light as WeightedCurvePeaks seeks them, the scale of the model chosen.
 AutoCalibrationResult AutoCalibrateWeightedCurve(const std::vector<double>& curve, const TMeasureParams& line,
                                                  const LineList& lamp, const ClippedChannels& clipped = {},
-                                                 ScaleGuess guess = ScaleGuess::EndFields);
+                                                 ScaleGuess guess = ScaleGuess::EndFields,
+                                                 const ModelChoice& model = {});
 
 } // namespace fm
