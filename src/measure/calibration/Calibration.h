@@ -36,7 +36,7 @@ struct Calibration {
     double DirectionX = 1, DirectionY = 0;                // unit vector
     float LineXS = 0, LineYS = 0, LineXE = 0, LineYE = 0; // the line it was fitted on
     double Center = 0, Scale = 1;
-    std::vector<double> Coefficients; // of t^0, t^1, ...; the degree is min(points - 1, 3)
+    std::vector<double> Coefficients; // of t^0, t^1, ...; the degree is min(points - 1, 3); none if physical
     CalibrationModel Model = CalibrationModel::Polynomial; // fitted: Physical or Polynomial
     DispersionModel Dispersion;                            // the physical model's, in t
     ModelChoice Chosen = kStoredPolynomial;                // asked for, kept to fit the points again
