@@ -7,6 +7,7 @@
 #include "app/SpectrumChart.h"
 #include "app/TImage32View.h"
 #include "app/WindowPlacement.h"
+#include "common/FileContents.h"
 #include "common/Version.h"
 #include "export/ProfileCsv.h"
 
@@ -61,12 +62,6 @@ QAction& Action(const fm::MainWindow& frame, const char* name)
     EXPECT_NE(action, nullptr) << name;
     static QAction none;
     return action ? *action : none;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(MainWindow, MenuBarAboveAClientAreaOfTheDesignedSizeAndLayout)

@@ -2,6 +2,7 @@
 // with names of any bytes and the system's reason for a failure.
 #include "export/OutputBatch.h"
 
+#include "common/FileContents.h"
 #include "export/WriteError.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -20,14 +20,6 @@ namespace fm {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void writeText(const std::string& path, const std::string& text)
 {
@@ -72,14 +64,14 @@ TEST(OutputBatch, ReplacesFilesWholeKeepingPermissionsAndLinks)
     outputs.Add(latin1, "latin1");
     outputs.WriteAll();
 
-    EXPECT_EQ(readText(kept), "kept");
+    EXPECT_EQ(fmtest::ReadText(kept), "kept");
     EXPECT_EQ(permissionsOf(kept), 0640u);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readText(target), "through the link");
+    EXPECT_EQ(fmtest::ReadText(target), "through the link");
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(permissionsOf(dir + "/new.csv"), 0666u & ~mask);
-    EXPECT_EQ(readText(latin1), "latin1");
+    EXPECT_EQ(fmtest::ReadText(latin1), "latin1");
     EXPECT_EQ(entriesIn(dir), 5u); // no temporary file left
 }
 
@@ -110,7 +102,7 @@ TEST(OutputBatch, AFailureChangesNoFileAndSaysWhy)
             EXPECT_EQ(std::string(error.what()), "In " + c.path + " kann nicht geschrieben werden");
             EXPECT_EQ(error.Reason(), c.reason);
         }
-        EXPECT_EQ(readText(first), "old");
+        EXPECT_EQ(fmtest::ReadText(first), "old");
         EXPECT_EQ(entriesIn(dir), 1u);
     }
 }

@@ -1,4 +1,5 @@
 #include "formstore/TAutoIni.h"
+#include "common/FileContents.h"
 #include "common/UserError.h"
 #include "formstore/FormRegistry.h"
 #include "formstore/TRadioGroup.h"
@@ -101,16 +102,10 @@ void writeFile(const QString& path, const QByteArray& text)
     file.write(text);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The non-empty lines of a file, whatever its line ends.
 QStringList fileLines(const QString& path)
 {
-    return QString::fromUtf8(readFile(path))
+    return QString::fromUtf8(fmtest::ReadAll(path))
         .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
 }
 
@@ -497,7 +492,7 @@ TEST_F(TAutoIniTest, InactiveStoreLeavesTableFileAndControlsAlone)
     f.store->CollectControls();
     QDir().mkpath(path("config"));
     writeFile(path("config/Store.ini"), "[TestForm]\nEditA=from file\n");
-    const QByteArray before = readFile(path("config/Store.ini"));
+    const QByteArray before = fmtest::ReadAll(path("config/Store.ini"));
     f.store->SetIniFilename(QStringLiteral("Store.ini"));
     f.store->SetActive(false);
     f.store->SetSave_TEdit(false);
@@ -509,7 +504,7 @@ TEST_F(TAutoIniTest, InactiveStoreLeavesTableFileAndControlsAlone)
     f.store->SaveToFile(path("other.ini"));
     f.store->Load();
     f.store->LoadFromFile(path("config/Store.ini"));
-    EXPECT_EQ(readFile(path("config/Store.ini")), before);
+    EXPECT_EQ(fmtest::ReadAll(path("config/Store.ini")), before);
     EXPECT_FALSE(QFileInfo::exists(path("other.ini")));
     EXPECT_EQ(f.edit->text(), QStringLiteral("typed"));
 
@@ -687,7 +682,7 @@ TEST_F(TAutoIniTest, FailedSaveLeavesThePreviousFileWhole)
 {
     f.store->CollectControls();
     f.store->SaveToFile(path("whole.ini"));
-    const QByteArray before = readFile(path("whole.ini"));
+    const QByteArray before = fmtest::ReadAll(path("whole.ini"));
     ASSERT_FALSE(before.isEmpty());
 
     f.nested->setText(QString(20000, u'x'));
@@ -698,7 +693,7 @@ TEST_F(TAutoIniTest, FailedSaveLeavesThePreviousFileWhole)
             GTEST_SKIP() << "cannot limit the file size";
         EXPECT_THROW(f.store->SaveToFile(path("whole.ini")), UserError);
     }
-    EXPECT_EQ(readFile(path("whole.ini")), before);
+    EXPECT_EQ(fmtest::ReadAll(path("whole.ini")), before);
 }
 
 } // namespace

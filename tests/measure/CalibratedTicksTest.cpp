@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,63 @@ TEST(CalibratedTicks, MarksCrossWhereTheScalePutsTheirWavelengths)
     }
     // Across the band the scale says nothing: no ticks.
     EXPECT_TRUE(fm::CalibratedTickPositions(scale, fmtest::LineParams(30, 0, 30, 19, 3)).empty());
+}
+
+// Ticks on scales fitted exactly through points of a known polynomial along the axis y = 10 (x = u): on any
+// line that runs along the axis, a mark lies where the polynomial reaches it at the line's projection onto
+// the axis, found here by halving on the polynomial itself.
+TEST(CalibratedTicks, MarksFollowTheScaleOnLinesAlongItsAxis)
+{
+    struct Case {
+        const char* name;
+        std::function<double(double)> scale; // nm at u, steady over 0-300
+        float xs, ys, xe, ye;                // the line the ticks are drawn on
+        size_t marks;                        // of kMarkWavelengths on it
+    };
+    const auto cubic = [](double u) { return 380 + 1.2 * u - 1e-3 * u * u + 2e-6 * u * u * u; };
+    const auto falling = [](double u) { return 720 - 1.1 * u; };
+    const double turn = 50 * 3.14159265358979323846 / 180;
+    const Case cases[] = {
+        {"cubic, along the axis", cubic, 0, 10, 300, 10, 4},
+        {"cubic, drawn back", cubic, 300, 10, 0, 10, 4},
+        {"cubic, beside the axis", cubic, 0, 25, 300, 25, 4},
+        {"cubic, turned 50°", cubic, 0, 10, static_cast<float>(300 * std::cos(turn)),
+         static_cast<float>(10 + 300 * std::sin(turn)), 3},
+        {"falling", falling, 0, 10, 300, 10, 4},
+        {"falling, short", falling, 100, 10, 200, 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<fm::CalibrationPoint> points;
+        for (double u : {0.0, 100.0, 200.0, 300.0})
+            points.push_back({u, 10, c.scale(u)});
+        const fm::Calibration fit = fm::FitCalibration(points, fmtest::LineParams(0, 10, 300, 10, 3));
+        const fm::TMeasureParams line = fmtest::LineParams(c.xs, c.ys, c.xe, c.ye, 3);
+        const fm::TickPositions ticks = fm::CalibratedTickPositions(fit, line);
+        const auto wavelengthAt = [&](double t) { return c.scale(c.xs + t * (c.xe - c.xs)); };
+        std::vector<double> expected;
+        for (const float mark : fm::kMarkWavelengths) {
+            const double first = wavelengthAt(0), last = wavelengthAt(1);
+            if (mark < std::min(first, last) || mark > std::max(first, last))
+                continue;
+            double low = 0, high = 1;
+            for (int i = 0; i < 60; ++i)
+                ((wavelengthAt((low + high) / 2) < mark) == (last > first) ? low : high) = (low + high) / 2;
+            expected.push_back((low + high) / 2);
+        }
+        ASSERT_EQ(expected.size(), c.marks);
+        ASSERT_EQ(ticks.size(), expected.size());
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR(ticks[i], expected[i], 1e-5) << i;
+    }
+    // Turned further than 60° from the axis, a line gets no ticks.
+    const fm::Calibration fit =
+        fm::FitCalibration({{0, 10, 400}, {300, 10, 700}}, fmtest::LineParams(0, 10, 300, 10, 3));
+    const double steep = 65 * 3.14159265358979323846 / 180;
+    EXPECT_TRUE(fm::CalibratedTickPositions(
+                    fit, fmtest::LineParams(0, 10, static_cast<float>(300 * std::cos(steep)),
+                                            static_cast<float>(10 + 300 * std::sin(steep)), 3))
+                    .empty());
 }
 
 TEST(CurvePeaks, WavelengthsComeFromTheCurvesOwnScaleBetweenSteps)
@@ -77,6 +137,48 @@ TEST(CurvePeaks, WavelengthsComeFromTheCurvesOwnScaleBetweenSteps)
     tiny.AddXY(1, 1);
     tiny.AddXY(2, 5);
     EXPECT_TRUE(fm::FindCurvePeaks(tiny, {}).empty());
+}
+
+// Lines at known fractional steps of curves on scales that rise or fall (a line drawn against the band), near
+// either end, and dips: each found where it lies, its wavelength read linearly off the curve's own x values
+// of the steps around it.
+TEST(CurvePeaks, FollowTheCurvesScaleWhicheverWayItRuns)
+{
+    struct Case {
+        const char* name;
+        std::function<double(double)> scale; // nm at a step
+        std::vector<double> lineSteps;
+        bool dips;
+    };
+    const auto rising = [](double step) { return 380 + 1.5 * step + 0.004 * step * step; };
+    const auto falling = [](double step) { return 720 - 1.7 * step + 0.002 * step * step; };
+    const Case cases[] = {
+        {"falling", falling, {40.4, 101.8, 150.2}, false},
+        {"near the ends", rising, {6.3, 192.6}, false},
+        {"dips, falling", falling, {55.7, 130.35}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fm::Series curve;
+        for (int i = 0; i < 200; ++i) {
+            double y = c.dips ? 200 : 5;
+            for (const double at : c.lineSteps)
+                y += (c.dips ? -80 : 100) * std::exp(-0.5 * std::pow((i - at) / 2.0, 2));
+            curve.AddXY(c.scale(i), y);
+        }
+        fm::PeakOptions options;
+        options.Dips = c.dips;
+        const std::vector<fm::Peak> peaks = fm::FindCurvePeaks(curve, options);
+        ASSERT_EQ(peaks.size(), c.lineSteps.size());
+        for (size_t i = 0; i < peaks.size(); ++i) {
+            EXPECT_NEAR(peaks[i].Step, c.lineSteps[i], 0.02) << i;
+            const int below = static_cast<int>(std::floor(peaks[i].Step));
+            const double between =
+                c.scale(below) + (peaks[i].Step - below) * (c.scale(below + 1) - c.scale(below));
+            EXPECT_NEAR(peaks[i].Wavelength, between, 1e-9) << i;
+            EXPECT_NEAR(peaks[i].Wavelength, c.scale(c.lineSteps[i]), 0.05) << i;
+        }
+    }
 }
 
 } // namespace

@@ -367,7 +367,8 @@ TEST(MeasureSession, RelativeValuesOnlyWhereTheReferenceHasLight)
 }
 
 // The axis rules under a dark picture: below 0 counts as 0 for either rule, so the axis never ends below its
-// start; above 0 each rule takes its own curves.
+// start (and no error says it would), in every mode: codes or linear light, one photo or several, absolute
+// or relative to a reference taken less the same dark picture. Above 0 each rule takes its own curves.
 TEST(MeasureSession, AxisRulesClampBelowADarkPicture)
 {
     const fm::MeasureFieldTexts texts{.XS = "0", .YS = "4", .XE = "39", .YE = "4", .Width = "1"};
@@ -376,25 +377,58 @@ TEST(MeasureSession, AxisRulesClampBelowADarkPicture)
         uint32_t picture;
         uint32_t dark; // 0: none
         fm::AxisRule rule;
-        double expected; // 1.05 times the highest value of the rule's curves, or 0
+        double expected;        // 1.05 times the highest value of the rule's curves, or 0
+        uint32_t reference = 0; // relative to the reference taken from a picture of this colour; 0: absolute
+        bool linear = false;
+        bool averaged = false; // with a second photo of the picture's colour
     };
     // Weighted curve of grey g is g; of (r,g,b) it is 0.299r + 0.587g + 0.114b (as the profile computes it).
+    // In linear light a code c stands for 255 times its sRGB-decoded light.
+    const auto light = [](double code) {
+        const double c = code / 255;
+        return 255 * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    };
     const Case cases[] = {
         {"all below, weighted", 0xFF101010u, 0xFF202020u, fm::AxisRule::WeightedCurve, 0},
         {"all below, all curves", 0xFF101010u, 0xFF202020u, fm::AxisRule::AllCurves, 0},
         {"red above, all curves", 0xFF401010u, 0xFF202020u, fm::AxisRule::AllCurves, 0x20 * 1.05},
         {"no dark, all curves", 0xFF401010u, 0, fm::AxisRule::AllCurves, 0x40 * 1.05},
+        {"above, weighted", 0xFF404040u, 0xFF202020u, fm::AxisRule::WeightedCurve, 0x20 * 1.05},
+        {"all below, linear", 0xFF101010u, 0xFF202020u, fm::AxisRule::AllCurves, 0, 0, true},
+        {"above, linear", 0xFF808080u, 0xFF202020u, fm::AxisRule::WeightedCurve,
+         (light(0x80) - light(0x20)) * 1.05, 0, true},
+        {"all below, averaged", 0xFF101010u, 0xFF202020u, fm::AxisRule::WeightedCurve, 0, 0, false, true},
+        {"all below, relative", 0xFF101010u, 0xFF202020u, fm::AxisRule::WeightedCurve, 0, 0xFF808080u},
+        {"all below, relative, all curves", 0xFF101010u, 0xFF202020u, fm::AxisRule::AllCurves, 0,
+         0xFF808080u},
+        {"reference below too, relative", 0xFF101010u, 0xFFF0F0F0u, fm::AxisRule::WeightedCurve, 0,
+         0xFF404040u},
+        {"all below, relative, linear", 0xFF101010u, 0xFF202020u, fm::AxisRule::WeightedCurve, 0, 0xFF808080u,
+         true},
+        {"above, relative", 0xFF505050u, 0xFF202020u, fm::AxisRule::WeightedCurve,
+         (0x50 - 0x20) * 100.0 / (0x80 - 0x20) * 1.05, 0xFF808080u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MeasureSession session;
+        session.SetLinearLight(c.linear);
+        if (c.reference) {
+            session.SetSource(FilledBitmap(40, 9, c.reference));
+            if (c.dark)
+                session.SetDarkPicture(FilledBitmap(40, 9, c.dark));
+            session.Update({texts}).ThrowIfFailed();
+            session.CaptureReference(0.1f);
+        }
         session.SetSource(FilledBitmap(40, 9, c.picture));
-        if (c.dark)
+        if (c.dark && !c.reference)
             session.SetDarkPicture(FilledBitmap(40, 9, c.dark));
-        const fm::SessionUpdate update =
-            session.Update({texts, fm::UpdateScope::Profile, fm::ValueMode::Absolute, c.rule});
+        if (c.averaged)
+            session.SetAveragedPictures({FilledBitmap(40, 9, c.picture)});
+        const fm::ValueMode mode = c.reference ? fm::ValueMode::Relative : fm::ValueMode::Absolute;
+        const fm::SessionUpdate update = session.Update({texts, fm::UpdateScope::Profile, mode, c.rule});
         ASSERT_FALSE(update.error);
         ASSERT_TRUE(update.axisMaximum);
+        EXPECT_GE(*update.axisMaximum, 0);
         EXPECT_NEAR(*update.axisMaximum, c.expected, 1e-4);
         ASSERT_TRUE(update.params);
         EXPECT_EQ(update.params->XE, 39.0f);

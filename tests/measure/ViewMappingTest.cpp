@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(ViewMapping, OptimalRectKeepsNaturalSizeOrShrinksToFillOneSide)
@@ -59,6 +61,42 @@ TEST(ViewMapping, FactorIsOneWhileThePictureFitsElseTheLargerRatio)
     for (const auto& c : cases)
         EXPECT_EQ(fm::ViewToPictureFactor(c.bw, c.bh, c.vw, c.vh), c.expected)
             << c.bw << "x" << c.bh << " in " << c.vw << "x" << c.vh;
+}
+
+// Over pictures and views from one pixel to 20000, wide and tall: a picture that fits keeps its size and
+// maps 1:1; a larger one stays inside the view, fills it in one direction and keeps its aspect to half a
+// pixel in the other, and a press on the far edge of the filled direction maps to the picture's far edge (or
+// one beyond, where the half rounds up).
+TEST(ViewMapping, ShrunkPicturesFitFillOneSideAndKeepTheirAspect)
+{
+    const int sides[] = {1, 2, 3, 7, 99, 100, 101, 333, 821, 1920, 6000, 20000};
+    for (const int bw : sides)
+        for (const int bh : sides)
+            for (const int vw : sides)
+                for (const int vh : sides) {
+                    SCOPED_TRACE(testing::Message() << bw << "x" << bh << " in " << vw << "x" << vh);
+                    const fm::ViewRect r = fm::OptimalRect(bw, bh, vw, vh);
+                    const float factor = fm::ViewToPictureFactor(bw, bh, vw, vh);
+                    ASSERT_EQ(r.left, 0);
+                    ASSERT_EQ(r.top, 0);
+                    if (bw <= vw && bh <= vh) {
+                        ASSERT_EQ(r.width, bw);
+                        ASSERT_EQ(r.height, bh);
+                        ASSERT_EQ(factor, 1);
+                        continue;
+                    }
+                    const double scale = std::min(static_cast<double>(vw) / bw, static_cast<double>(vh) / bh);
+                    ASSERT_LE(r.width, vw);
+                    ASSERT_LE(r.height, vh);
+                    ASSERT_NEAR(r.width, scale * bw, 0.502);
+                    ASSERT_NEAR(r.height, scale * bh, 0.502);
+                    ASSERT_NEAR(factor, 1 / scale, 1e-6 / scale);
+                    const bool widthFills = static_cast<double>(vw) / bw <= static_cast<double>(vh) / bh;
+                    ASSERT_EQ(widthFills ? r.width : r.height, widthFills ? vw : vh);
+                    const long long edge = fm::MapViewToPicture(widthFills ? vw : vh, factor);
+                    ASSERT_GE(edge, widthFills ? bw : bh);
+                    ASSERT_LE(edge, (widthFills ? bw : bh) + 1);
+                }
 }
 
 TEST(ViewMapping, BareFileNameDropsFolderAndLastExtension)

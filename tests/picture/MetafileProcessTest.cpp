@@ -3,6 +3,7 @@
 #include "picture/MetafileProcess.h"
 #include "picture/Metafile.h"
 
+#include "common/FileContents.h"
 #include "common/UserError.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A placeable WMF of 20 x 10 pixels at 96 dpi with a red rectangle over its left half.
 QByteArray SmallWmf()
@@ -141,7 +136,7 @@ TEST_F(MetafileProcessTest, FilesThatBreakTheLibrariesAreContained)
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(ErrorOf(fm::MetafileHelperPath(), ReadFile(contained.filePath(name)), 2s),
+        EXPECT_EQ(ErrorOf(fm::MetafileHelperPath(), fmtest::ReadAll(contained.filePath(name)), 2s),
                   "Metadatei ist ungültig");
     }
 }
@@ -188,7 +183,7 @@ TEST_F(MetafileProcessTest, AnswerAndLimitsOfTheHelper)
     const QImage image = fm::RenderMetafileInHelper(helper, QByteArray(1 << 20, 'x'), given);
     ASSERT_EQ(image.size(), QSize(1, 1));
     EXPECT_EQ(image.pixel(0, 0), 0xFFFF8000u);
-    const QStringList reported = QString::fromUtf8(ReadFile(limits)).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList reported = QString::fromUtf8(fmtest::ReadAll(limits)).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(reported.size(), 3);
     EXPECT_EQ(reported[0], "6");
     EXPECT_EQ(reported[1], "0");

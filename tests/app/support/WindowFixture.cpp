@@ -87,12 +87,6 @@ void WindowFixture::Restart()
     Create();
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QImage UniformPicture(int width, int height, QColor color)
 {
     QImage image(width, height, QImage::Format_RGB32);

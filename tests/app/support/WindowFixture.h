@@ -3,6 +3,7 @@
 #include "app/ErrorBox.h"
 #include "app/FileDialogs.h"
 #include "app/TFormMain.h"
+#include "common/FileContents.h"
 
 #include <QColor>
 #include <QImage>
@@ -65,9 +66,6 @@ struct WindowFixture {
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::unique_ptr<fm::TFormMain> window;
 };
-
-// The file's bytes; none when it cannot be read.
-QByteArray ReadAll(const QString& path);
 
 QImage UniformPicture(int width, int height, QColor color);
 // Each pixel's red = x & 255, green = y & 255, blue = (x + y) & 255.

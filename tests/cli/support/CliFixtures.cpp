@@ -64,14 +64,6 @@ std::string Scratch::WriteText(const std::string& name, const std::string& text)
     return path;
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 bool FileExists(const std::string& path)
 {
     return std::filesystem::exists(path);

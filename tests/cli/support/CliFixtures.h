@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileContents.h"
+
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
@@ -34,7 +36,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-std::string ReadText(const std::string& path);
+using fmtest::ReadText;
 bool FileExists(const std::string& path);
 
 using CsvRows = std::vector<std::vector<std::string>>;
