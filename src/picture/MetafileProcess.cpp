@@ -2,6 +2,7 @@
 
 #include "common/UserError.h"
 #include "picture/HelperFiles.h"
+#include "picture/HelperLimits.h"
 #include "picture/MetafilePipe.h"
 
 #include <QDeadlineTimer>
@@ -10,15 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/resource.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define FARBMESSER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FARBMESSER_ASAN 1
-#endif
-#endif
 
 namespace fm {
 
@@ -29,12 +21,6 @@ constexpr const char* kHelperName = "farbmesser-metafile";
 [[noreturn]] void ThrowInvalid()
 {
     throw UserError("Metadatei ist ungültig");
-}
-
-void SetLimit(int resource, rlim_t value)
-{
-    const rlimit limit{value, value};
-    ::setrlimit(resource, &limit);
 }
 
 // Reads the helper's answer as it arrives, straight into the picture.
@@ -99,19 +85,12 @@ QImage RenderMetafileInHelper(const QString& helper, const QByteArray& data,
 {
     const QDeadlineTimer deadline(limits.time);
     const auto cpuSeconds = static_cast<rlim_t>(limits.time.count() / 1000 + 1);
-    [[maybe_unused]] const auto memory = static_cast<rlim_t>(limits.memoryBytes);
+    const auto memory = static_cast<rlim_t>(limits.memoryBytes);
 
     QProcess process;
     process.setProgram(helper);
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([=] {
-        SetLimit(RLIMIT_CPU, cpuSeconds);
-        SetLimit(RLIMIT_CORE, 0);
-#ifndef FARBMESSER_ASAN
-        // AddressSanitizer reserves terabytes of address space for itself.
-        SetLimit(RLIMIT_AS, memory);
-#endif
-    });
+    process.setChildProcessModifier([=] { LimitHelperProcess(cpuSeconds, memory); });
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(int(deadline.remainingTime())))
         return {};

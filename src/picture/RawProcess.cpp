@@ -1,6 +1,7 @@
 #include "picture/RawProcess.h"
 
 #include "picture/HelperFiles.h"
+#include "picture/HelperLimits.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -9,29 +10,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define FARBMESSER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FARBMESSER_ASAN 1
-#endif
-#endif
 
 namespace fm {
 
 namespace {
 
 constexpr const char* kHelperName = "farbmesser-raw";
-
-void setLimit(int resource, rlim_t value)
-{
-    const rlimit limit{value, value};
-    ::setrlimit(resource, &limit);
-}
 
 // The shared memory the helper writes into, closed with the object.
 class SharedFile {
@@ -138,7 +124,7 @@ RawAnswer ReadRawInHelper(const QString& helper, const QString& fileName, const 
         *started = false;
     const QDeadlineTimer deadline(limits.time);
     const auto cpuSeconds = static_cast<rlim_t>(limits.time.count() / 1000 + 1);
-    [[maybe_unused]] const auto memory = static_cast<rlim_t>(limits.memoryBytes);
+    const auto memory = static_cast<rlim_t>(limits.memoryBytes);
     const SharedFile shared;
     if (shared.Descriptor() < 0)
         return {RawOutcome::NotRaw, {}, {}, nullptr};
@@ -162,12 +148,7 @@ RawAnswer ReadRawInHelper(const QString& helper, const QString& fileName, const 
             ::fcntl(fd, F_SETFD, 0);
         else
             ::dup2(fd, rawpipe::kDescriptor);
-        setLimit(RLIMIT_CPU, cpuSeconds);
-        setLimit(RLIMIT_CORE, 0);
-#ifndef FARBMESSER_ASAN
-        // AddressSanitizer reserves terabytes of address space for itself.
-        setLimit(RLIMIT_AS, memory);
-#endif
+        LimitHelperProcess(cpuSeconds, memory);
     });
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime()))))
