@@ -82,22 +82,28 @@ TEST(RunSeries, MeasuresAtMostJobsPicturesAtOnce)
     for (const int jobs : {2, 3}) {
         std::mutex mutex;
         std::condition_variable changed;
+        const int total = 4 * jobs;
         int running = 0;
+        int finished = 0;
         int most = 0;
         bool timedOut = false;
         Reports reports;
-        // Each picture waits until `jobs` pictures run, which they can only when the series runs that many.
-        RunSeries(static_cast<size_t>(4 * jobs), jobs, RecordingSteps(reports, [&](size_t) {
-                      std::unique_lock lock(mutex);
-                      most = std::max(most, ++running);
-                      changed.notify_all();
-                      if (!changed.wait_for(lock, 5s, [&] { return running >= jobs; }))
-                          timedOut = true;
-                      lock.unlock();
-                      std::this_thread::sleep_for(1ms);
-                      lock.lock();
-                      --running;
-                  }));
+        // Each picture waits until `jobs` pictures run, which they can only when the series runs that many;
+        // near the end, until all that are left run (a slow machine may leave the last one alone).
+        RunSeries(
+            static_cast<size_t>(total), jobs, RecordingSteps(reports, [&](size_t) {
+                std::unique_lock lock(mutex);
+                most = std::max(most, ++running);
+                changed.notify_all();
+                if (!changed.wait_for(lock, 5s, [&] { return running >= std::min(jobs, total - finished); }))
+                    timedOut = true;
+                lock.unlock();
+                std::this_thread::sleep_for(1ms);
+                lock.lock();
+                --running;
+                ++finished;
+                changed.notify_all();
+            }));
         EXPECT_FALSE(timedOut) << jobs << " jobs";
         EXPECT_EQ(most, jobs);
         EXPECT_EQ(reports.lines.size(), static_cast<size_t>(4 * jobs));
