@@ -25,7 +25,8 @@ std::string LightMetricsCsv(const LightMetrics& metrics)
         {"ra", rendering ? rendering->ra : kNone},
     };
     for (size_t i = 0; i < 14; ++i)
-        rows.emplace_back("r" + std::to_string(i + 1), rendering ? rendering->r[i] : kNone);
+        rows.emplace_back(std::string("r").append(std::to_string(i + 1)),
+                          rendering ? rendering->r[i] : kNone);
     rows.insert(rows.end(), {{"peak_wavelength", metrics.shape.peakNm},
                              {"fwhm", metrics.shape.fwhmNm.value_or(kNone)},
                              {"dominant_wavelength", dominant ? dominant->nm : kNone},

@@ -23,8 +23,11 @@ std::string MetricsJson(const LightMetrics& metrics)
     std::string r = "null";
     if (rendering) {
         r = "[";
-        for (size_t i = 0; i < rendering->r.size(); ++i)
-            r += (i ? "," : "") + number(rendering->r[i]);
+        for (size_t i = 0; i < rendering->r.size(); ++i) {
+            if (i > 0)
+                r += ',';
+            r += number(rendering->r[i]);
+        }
         r += "]";
     }
     const std::optional<DominantWavelength>& dominant = metrics.dominant;

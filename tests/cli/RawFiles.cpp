@@ -159,8 +159,9 @@ TEST(RunCliRaw, RawFilesAreLightWithOrWithoutLinearAndShowTheirClippedPhotosites
         const double x = 2 + double(i - 1) * 58 / 58;
         // Interpolated between photosites two pixels apart, a step reads a clipped one from x > 38 on.
         EXPECT_EQ(rows[i][5], x > 38 ? "1" : "0") << "x " << x;
-        if (x <= 36)
+        if (x <= 36) {
             EXPECT_NEAR(ToDouble(rows[i][1]), 255.0 * 40 * x / (4095 - 64), 1e-6) << "x " << x;
+        }
     }
 
     const std::string overlay = scratch.Path("linie.png");

@@ -86,8 +86,9 @@ TEST(StripDecoding, GivesWhatTheWholePictureGives)
             EXPECT_EQ(strip.out, whole.out);
             EXPECT_EQ(strip.err, whole.err);
             EXPECT_EQ(stripPeaks, fm::test::ReadText(scratch.Path("spitzen.csv")));
-            if (strip.code == 0)
+            if (strip.code == 0) {
                 EXPECT_GT(strip.out.size(), 1000u);
+            }
         }
     }
 }
