@@ -264,7 +264,7 @@ void CalibrationDialog::TakePoint()
 {
     const int row = m_peakTable->currentRow();
     if (row < 0 || static_cast<size_t>(row) >= m_picking.Peaks().size())
-        throw UserError(
+        throw InputError(
             "Bitte zuerst eine gefundene Spitze wählen (in der Liste oder per Klick ins Diagramm).");
     QVariant known = m_wavelength->currentData();
     const bool picked = m_wavelength->currentIndex() >= 0 &&
@@ -273,8 +273,8 @@ void CalibrationDialog::TakePoint()
                                                  ? std::optional<double>(known.toDouble())
                                                  : TypedWavelength(m_wavelength->currentText().toStdString());
     if (!wavelength)
-        throw UserError("Die Wellenlänge \"" + m_wavelength->currentText().toStdString() +
-                        "\" ist keine Zahl in nm.");
+        throw InputError("Die Wellenlänge \"" + m_wavelength->currentText().toStdString() +
+                         "\" ist keine Zahl in nm.");
     m_picking.Take(static_cast<size_t>(row), *wavelength, line());
     showFit();
 }
@@ -349,9 +349,9 @@ QString CalibrationDialog::FitText() const
 void CalibrationDialog::Apply()
 {
     if (!m_picking.Fit()) {
-        throw UserError(m_picking.FitError().empty()
-                            ? "Für eine Kalibrierung braucht es mindestens zwei Punkte."
-                            : m_picking.FitError());
+        throw InputError(m_picking.FitError().empty()
+                             ? "Für eine Kalibrierung braucht es mindestens zwei Punkte."
+                             : m_picking.FitError());
     }
     m_apply(m_picking.Fit());
     Refresh();

@@ -139,8 +139,8 @@ void WriteChartImage(SpectrumChart& chart, const QString& path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (!suffix.isEmpty() && suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
         suffix != QLatin1String("pdf"))
-        throw UserError("Das Diagramm lässt sich als .png, .svg oder .pdf speichern, nicht als ." +
-                        QFileInfo(path).suffix().toStdString());
+        throw InputError("Das Diagramm lässt sich als .png, .svg oder .pdf speichern, nicht als ." +
+                         QFileInfo(path).suffix().toStdString());
 
     // A chart not laid out yet is drawn at its design size.
     const QSize size = chart.width() > 0 && chart.height() > 0 ? chart.size() : QSize(821, 250);

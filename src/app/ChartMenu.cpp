@@ -122,7 +122,7 @@ void ChartMenu::saveCurves(QFileDialog& dialog, bool spreadsheet)
     if (path.isEmpty())
         return;
     if (m_shown.Empty())
-        throw UserError("Das Diagramm zeigt noch keine Kurven, die sich speichern ließen");
+        throw InputError("Das Diagramm zeigt noch keine Kurven, die sich speichern ließen");
     const std::string csv = ProfileCsv(m_shown);
     // The window must not wait for a reader of a named pipe.
     WriteOutputFile(path.toStdString(), spreadsheet ? GermanSpreadsheetCsv(csv) : csv, false);

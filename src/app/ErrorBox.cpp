@@ -10,6 +10,11 @@ void MessageErrorBox::Show(const QString& caption, const QString& message)
     QMessageBox::critical(m_parent, caption, message);
 }
 
+void MessageErrorBox::Warn(const QString& caption, const QString& message)
+{
+    QMessageBox::warning(m_parent, caption, message);
+}
+
 QString ErrorBoxText(const QString& message)
 {
     if (message.endsWith(QLatin1Char('.')))

@@ -194,7 +194,7 @@ void LightColorWindow::SaveValues()
     if (path.isEmpty())
         return;
     if (!m_metrics)
-        throw UserError("Es gibt noch keine Lichtfarbe, die sich speichern ließe");
+        throw InputError("Es gibt noch keine Lichtfarbe, die sich speichern ließe");
     // The window must not wait for a reader of a named pipe.
     WriteOutputFile(path.toStdString(), LightMetricsCsv(*m_metrics), false);
 }
@@ -206,8 +206,8 @@ void LightColorWindow::SaveDiagram()
         return;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (!suffix.isEmpty() && suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
-        throw UserError("Das Farbdiagramm lässt sich als .png oder .svg speichern, nicht als ." +
-                        QFileInfo(path).suffix().toStdString());
+        throw InputError("Das Farbdiagramm lässt sich als .png oder .svg speichern, nicht als ." +
+                         QFileInfo(path).suffix().toStdString());
     const QSize size(kImageWidth, kDiagramHeight + kBarsHeight);
     const auto paint = [this](QPainter& painter) {
         m_diagram->Paint(painter, QRectF(0, 0, kImageWidth, kDiagramHeight));

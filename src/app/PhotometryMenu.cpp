@@ -193,7 +193,7 @@ void PhotometryMenu::SetAbsorbance(bool on)
 void PhotometryMenu::Average()
 {
     if (m_session.Source().Width() == 0)
-        throw UserError("Zuerst ein Bild laden: die gewählten Bilder werden mit ihm gemittelt");
+        throw InputError("Zuerst ein Bild laden: die gewählten Bilder werden mit ihm gemittelt");
     QStringList paths = m_dialogs->ExecuteMany(*m_averageDialog);
     if (paths.isEmpty())
         return;

@@ -20,7 +20,7 @@ void OpenStartArguments(TFormMain& window, const QStringList& arguments)
         const QString rest = others == 1
                                  ? QStringLiteral("Die andere Datei bleibt ungeöffnet")
                                  : QStringLiteral("Die anderen %1 Dateien bleiben ungeöffnet").arg(others);
-        throw UserError(
+        throw InputError(
             QStringLiteral("Es wird nur ein Bild gezeigt: %1. %2").arg(picture, rest).toStdString());
     });
 }

@@ -77,6 +77,17 @@ QString errorMessage(std::exception_ptr error)
     }
 }
 
+bool isInputError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const InputError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QFileDialog* createConfigDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode)
 {
     auto* dialog = new QFileDialog(parent);
@@ -368,7 +379,10 @@ void TFormMain::reportError(std::exception_ptr error)
     // The modal box takes the button's release, which the view then never sees: the drag ends here, or
     // every later movement would bring the box back.
     m_tracking = false;
-    m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(errorMessage(error)));
+    if (isInputError(error))
+        m_services.errorBox->Warn(ErrorBoxCaption(), ErrorBoxText(errorMessage(error)));
+    else
+        m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(errorMessage(error)));
 }
 
 void TFormMain::rethrowPendingError()
@@ -450,7 +464,7 @@ void TFormMain::loadPhotometry(const QString& path)
           m_extras->Photometry()->ApplyLight(ReadLightMeasurementSettings(IniFile(path.toStdString()))),
           m_extras->Calibration()->Load(path.toStdString())})
         if (!message.isEmpty())
-            m_services.errorBox->Show(ErrorBoxCaption(), ErrorBoxText(message));
+            m_services.errorBox->Warn(ErrorBoxCaption(), ErrorBoxText(message));
 }
 
 void TFormMain::savePhotometry(const QString& path)

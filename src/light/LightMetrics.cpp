@@ -14,7 +14,7 @@ LightMetrics MeasureLight(const Spectrum& spectrum)
     metrics.xyz = SpectrumXyz([&](double nm) { return spectrum.ValueAt(nm); }, metrics.fromNm, metrics.toNm);
     const double sum = metrics.xyz.X + metrics.xyz.Y + metrics.xyz.Z;
     if (spectrum.Count() < 2 || metrics.toNm - metrics.fromNm < 1 || !(sum > 0) || !(metrics.xyz.Y > 0))
-        throw UserError("Das Spektrum zeigt kein Licht zwischen 360 und 830 nm.");
+        throw InputError("Das Spektrum zeigt kein Licht zwischen 360 und 830 nm.");
     metrics.coversVisible = spectrum.Covers(kVisibleFromNm, kVisibleToNm);
     metrics.xy = ToChromaticity(metrics.xyz);
     metrics.uv1976 = ToUcs1976(metrics.xyz);

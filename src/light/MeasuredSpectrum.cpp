@@ -28,8 +28,8 @@ Spectrum MeasuredSpectrum(const Series& spectrum)
 LightMetrics MeasureResultLight(const MeasureResult& result)
 {
     if (result.spectrum.Count() == 0)
-        throw UserError("Kein Spektrum gemessen: es braucht lineares Licht, eine Referenz und das Spektrum "
-                        "ihrer Lampe");
+        throw InputError("Kein Spektrum gemessen: es braucht lineares Licht, eine Referenz und das Spektrum "
+                         "ihrer Lampe");
     return MeasureLight(MeasuredSpectrum(result.spectrum));
 }
 

@@ -48,11 +48,11 @@ double KelvinIn(const std::string& lampName, const std::string& text, double min
 {
     const auto kelvin = Kelvin(text);
     if (!kelvin)
-        throw UserError("Referenzlicht „" + lampName + "“: „" + text + "“ ist keine Temperatur in Kelvin.");
+        throw InputError("Referenzlicht „" + lampName + "“: „" + text + "“ ist keine Temperatur in Kelvin.");
     if (*kelvin < minKelvin || *kelvin > kMaxKelvin)
-        throw UserError("Referenzlicht „" + lampName + "“: " + what + " gibt es nur von " +
-                        GermanNumber(minKelvin, 0) + " bis " + GermanNumber(kMaxKelvin, 0) +
-                        " K, nicht für " + GermanNumber(*kelvin, 3) + " K.");
+        throw InputError("Referenzlicht „" + lampName + "“: " + what + " gibt es nur von " +
+                         GermanNumber(minKelvin, 0) + " bis " + GermanNumber(kMaxKelvin, 0) +
+                         " K, nicht für " + GermanNumber(*kelvin, 3) + " K.");
     return *kelvin;
 }
 
@@ -94,9 +94,9 @@ ReferenceLight ReferenceLight::Parse(const std::string& lampName)
     }
     if (LooksLikePath(lampName))
         return FromSpectrum(lampName, ReadSpectrumCsv(lampName));
-    throw UserError("Unbekanntes Referenzlicht „" + lampName +
-                    "“: erlaubt sind A, D65, planck:KELVIN, daylight:KELVIN oder eine CSV-Datei "
-                    "Wellenlänge,Leistung.");
+    throw InputError("Unbekanntes Referenzlicht „" + lampName +
+                     "“: erlaubt sind A, D65, planck:KELVIN, daylight:KELVIN oder eine CSV-Datei "
+                     "Wellenlänge,Leistung.");
 }
 
 ReferenceLight ReferenceLight::IlluminantA()
@@ -133,9 +133,9 @@ void ReferenceLight::RequireCovers(double fromNm, double toNm) const
 {
     if (Covers(fromNm, toNm))
         return;
-    throw UserError("Das Referenzlicht „" + m_name + "“ reicht nur von " + GermanNumber(m_fromNm, 3) +
-                    " bis " + GermanNumber(m_toNm, 3) + " nm, gebraucht wird " + GermanNumber(fromNm, 3) +
-                    " bis " + GermanNumber(toNm, 3) + " nm.");
+    throw InputError("Das Referenzlicht „" + m_name + "“ reicht nur von " + GermanNumber(m_fromNm, 3) +
+                     " bis " + GermanNumber(m_toNm, 3) + " nm, gebraucht wird " + GermanNumber(fromNm, 3) +
+                     " bis " + GermanNumber(toNm, 3) + " nm.");
 }
 
 double ReferenceLight::ValueAt(double nm) const

@@ -93,19 +93,20 @@ Spectrum ParseSpectrumCsv(const std::string& text, const std::string& name)
                 headerSeen = true;
                 continue;
             }
-            throw UserError("Zeile " + std::to_string(number) + " der Datei „" + name +
-                            "“ ist kein Wertepaar Wellenlänge,Leistung: „" + line + "“");
+            throw InputError("Zeile " + std::to_string(number) + " der Datei „" + name +
+                             "“ ist kein Wertepaar Wellenlänge,Leistung: „" + line + "“");
         }
         const auto [it, inserted] = lineOf.emplace(pair->nm, number);
         if (!inserted)
-            throw UserError("Zeile " + std::to_string(number) + " der Datei „" + name +
-                            "“: die Wellenlänge " + GermanNumber(pair->nm, 6) + " nm steht schon in Zeile " +
-                            std::to_string(it->second) + ".");
+            throw InputError("Zeile " + std::to_string(number) + " der Datei „" + name +
+                             "“: die Wellenlänge " + GermanNumber(pair->nm, 6) + " nm steht schon in Zeile " +
+                             std::to_string(it->second) + ".");
         nm.push_back(pair->nm);
         power.push_back(pair->power);
     }
     if (nm.size() < 2)
-        throw UserError("Die Datei „" + name + "“ enthält weniger als zwei Wertepaare Wellenlänge,Leistung.");
+        throw InputError("Die Datei „" + name +
+                         "“ enthält weniger als zwei Wertepaare Wellenlänge,Leistung.");
     return Spectrum(std::move(nm), std::move(power));
 }
 
@@ -120,7 +121,7 @@ Spectrum ReadSpectrumCsv(const std::string& path)
     if (file.is_open())
         text << file.rdbuf();
     if (!file.is_open() || file.bad())
-        throw UserError("Die Datei „" + path + "“ lässt sich nicht lesen.");
+        throw InputError("Die Datei „" + path + "“ lässt sich nicht lesen.");
     return ParseSpectrumCsv(text.str(), path);
 }
 

@@ -87,13 +87,13 @@ Bitmap32 LoadPictureFile(const std::string& path, PictureRole role, const Pictur
     } catch (const UserError& error) {
         if (!name.Linked())
             throw;
-        throw UserError(name.Restore(error.what()));
+        throw InputError(name.Restore(error.what()));
     }
     if (!decoded)
-        throw UserError(UnreadablePictureMessage(path, role));
+        throw InputError(UnreadablePictureMessage(path, role));
     // Grey fill measured as light would be a wrong spectrum with no word.
     if (missingFromRow >= 0)
-        throw UserError(IncompletePictureMessage(path, role, missingFromRow));
+        throw InputError(IncompletePictureMessage(path, role, missingFromRow));
     return picture;
 }
 

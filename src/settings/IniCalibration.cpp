@@ -43,8 +43,8 @@ std::string numbersText(std::initializer_list<double> values)
 
 [[noreturn]] void throwBadKey(const std::string& key, const std::string& value)
 {
-    throw UserError("Die Kalibrierung in der Konfiguration ist nicht lesbar: " + key + "=" + value +
-                    " (erwartet werden Zahlen mit Dezimalpunkt, durch Kommas getrennt).");
+    throw InputError("Die Kalibrierung in der Konfiguration ist nicht lesbar: " + key + "=" + value +
+                     " (erwartet werden Zahlen mit Dezimalpunkt, durch Kommas getrennt).");
 }
 
 std::vector<double> readNumbers(const IniFile& ini, const std::string& key, size_t count)
@@ -88,7 +88,7 @@ std::optional<std::string> readKey(const IniFile& ini, const char* key)
 
 [[noreturn]] void throwUnreadable(const std::string& what)
 {
-    throw UserError("Die Kalibrierung in der Konfiguration ist nicht lesbar: " + what + ".");
+    throw InputError("Die Kalibrierung in der Konfiguration ist nicht lesbar: " + what + ".");
 }
 
 // A whole number and nothing else (spaces around it aside); a value that only starts like one, or none,

@@ -31,7 +31,7 @@ std::string numberText(double value)
 
 [[noreturn]] void throwBadKey(const std::string& key, const std::string& value)
 {
-    throw UserError("Die gespeicherte Referenz ist nicht lesbar: " + key + "=" + value);
+    throw InputError("Die gespeicherte Referenz ist nicht lesbar: " + key + "=" + value);
 }
 
 std::optional<double> readNumber(const char*& at, const char* end)

@@ -222,13 +222,15 @@ TEST(Calibration, PointsByHandFromTheChartAndTheLineList)
         } else if (line == 611.6) {
             dialog.WavelengthBox()->setEditText("611,6 nm");
         } else {
-            if (std::fabs(roughNm - line) > 4)
+            if (std::fabs(roughNm - line) > 4) {
                 EXPECT_EQ(dialog.WavelengthBox()->currentText(), "") << line;
+            }
             dialog.WavelengthBox()->setCurrentIndex(dialog.WavelengthBox()->findData(line));
         }
         takePoint(dialog);
-        if (line == lines.front())
+        if (line == lines.front()) {
             EXPECT_NE(dialog.FitText().toStdString().find("mindestens zwei"), std::string::npos);
+        }
     }
     ASSERT_TRUE(dialog.Fit()) << dialog.FitText().toStdString();
     EXPECT_EQ(dialog.Fit()->Model, fm::CalibrationModel::Physical);
@@ -279,6 +281,7 @@ TEST(Calibration, UnreadableSectionIsToldAndAConfigurationCarriesIt)
     EXPECT_FALSE(w.Session().ActiveCalibration());
     ASSERT_EQ(f.errors->messages.size(), 1);
     EXPECT_NE(f.Shown().find("Punkt2="), std::string::npos) << f.Shown();
+    EXPECT_EQ(f.errors->warnings, f.errors->messages);
 
     LampPhoto photo;
     openLamp(f, photo);

@@ -158,6 +158,8 @@ TEST(FormMain, ErrorsShowTheProgramNameAndAFullStop)
     w.EditXS->setText("1e39");
     QTest::keyClick(w.EditXS, Qt::Key_Return);
     ASSERT_EQ(f.errors->messages, QStringList({QString::fromUtf8("Gleitkommaüberlauf.")}));
+    // A failure of a field keeps the error icon; warnings are for the later features' input problems.
+    EXPECT_TRUE(f.errors->warnings.isEmpty());
     // The program file's name without extension.
     EXPECT_EQ(f.errors->captions.first(), "app-FormMainTest");
 }
@@ -297,8 +299,9 @@ TEST(FormMain, ThePanelsFieldsAndButtonsHaveTooltips)
         if (!c.shown || qobject_cast<QLabel*>(widget))
             continue;
         EXPECT_FALSE(widget->toolTip().isEmpty()) << c.name;
-        if (qobject_cast<QLineEdit*>(widget))
+        if (qobject_cast<QLineEdit*>(widget)) {
             EXPECT_TRUE(widget->toolTip().endsWith("Enter rechnet neu.")) << c.name;
+        }
     }
     EXPECT_EQ(w.EditLS->toolTip(), "Wellenlänge am Startpunkt in nm. Enter rechnet neu.");
 }

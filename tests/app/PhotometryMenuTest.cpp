@@ -215,6 +215,24 @@ TEST(PhotometryMenu, AveragesFurtherPhotosUntilANewPicture)
     EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 }
 
+TEST(PhotometryMenu, InputProblemsAreWarnings)
+{
+    WindowFixture f;
+    fm::TFormMain& w = f.Create();
+    fm::PhotometryMenu& menu = photometryOf(w);
+    menu.AverageAction()->trigger();
+    ASSERT_EQ(f.errors->messages.size(), 1) << f.Shown();
+    EXPECT_TRUE(f.errors->messages.first().startsWith(QStringLiteral("Zuerst ein Bild laden"))) << f.Shown();
+    EXPECT_EQ(f.errors->warnings, f.errors->messages);
+
+    // A lamp's spectrum file that holds no spectrum.
+    f.dialogs->answers << f.WriteFile("lampe.csv", "Wellenlänge,Leistung\nviel,wenig\n");
+    menu.LampFileAction()->trigger();
+    ASSERT_EQ(f.errors->messages.size(), 2) << f.Shown();
+    EXPECT_NE(f.Shown().find("lampe.csv"), std::string::npos) << f.Shown();
+    EXPECT_EQ(f.errors->warnings, f.errors->messages);
+}
+
 TEST(PhotometryMenu, OptionsAreStoredInTheirOwnSectionAndAMissingDarkPictureIsToldOnce)
 {
     WindowFixture f;
@@ -238,6 +256,7 @@ TEST(PhotometryMenu, OptionsAreStoredInTheirOwnSectionAndAMissingDarkPictureIsTo
     EXPECT_FALSE(f.Window().Session().DarkPicture());
     EXPECT_TRUE(f.Window().Session().LinearLight());
     ASSERT_EQ(f.errors->messages.size(), 1);
+    EXPECT_EQ(f.errors->warnings, f.errors->messages);
     EXPECT_NE(f.Shown().find("dunkel.png"), std::string::npos) << f.Shown();
     f.Restart();
     EXPECT_EQ(f.errors->messages.size(), 1);

@@ -485,7 +485,7 @@ double fittedRms(const Problem& problem, const std::vector<Match>& matches, int 
         unresolved += (unresolved.empty() ? "" : ", ") + problem.lamp.Lines[l].Name + " " +
                       GermanNumber(problem.lamp.Lines[l].Wavelength, 1);
     const bool several = unchecked.unresolved.size() > 1;
-    throw UserError(
+    throw InputError(
         "Automatische Kalibrierung: von der Lampe „" + problem.lamp.DisplayName +
         "“ sind nur die Linien bei " + found + " nm scharf zu erkennen; " + unresolved + " nm " +
         (several ? "zeigen" : "zeigt") + " keine eigene scharfe Spitze (mit Nachbarlinien verschmolzen). " +
@@ -496,7 +496,7 @@ double fittedRms(const Problem& problem, const std::vector<Match>& matches, int 
 
 [[noreturn]] void notRecognised(const LineList& lamp)
 {
-    throw UserError(
+    throw InputError(
         "Automatische Kalibrierung: die Linien der Lampe „" + lamp.DisplayName +
         "“ sind im Spektrum nicht zu erkennen. Bitte die Messlinie über das ganze Spektrum legen" +
         " und die Wellenlängen der Enden grob angeben.");

@@ -79,18 +79,18 @@ const char* extremum(LineKind kind)
 void checkPoints(const std::vector<CalibrationPoint>& points, const std::vector<double>& u)
 {
     if (points.size() < 2)
-        throw UserError("Für eine Kalibrierung sind mindestens zwei Punkte nötig.");
+        throw InputError("Für eine Kalibrierung sind mindestens zwei Punkte nötig.");
     for (size_t i = 0; i < points.size(); ++i) {
         const CalibrationPoint& p = points[i];
         if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(u[i]) ||
             !(std::fabs(p.X) <= kLargestCoordinate && std::fabs(p.Y) <= kLargestCoordinate))
-            throw UserError("Kalibrierung: " + pointName(i, p) + " liegt nicht im Bild.");
+            throw InputError("Kalibrierung: " + pointName(i, p) + " liegt nicht im Bild.");
         if (!std::isfinite(p.Wavelength) || !(p.Wavelength > 0))
-            throw UserError("Kalibrierung: " + pointName(i, p) + " hat keine gültige Wellenlänge.");
+            throw InputError("Kalibrierung: " + pointName(i, p) + " hat keine gültige Wellenlänge.");
         if (!(p.Wavelength >= kLowestWavelength && p.Wavelength <= kHighestWavelength))
-            throw UserError("Kalibrierung: " + pointName(i, p) + " liegt außerhalb von " +
-                            nm(kLowestWavelength) + " bis " + nm(kHighestWavelength) +
-                            ", dem Bereich einer Kamera hinter einem Gitter.");
+            throw InputError("Kalibrierung: " + pointName(i, p) + " liegt außerhalb von " +
+                             nm(kLowestWavelength) + " bis " + nm(kHighestWavelength) +
+                             ", dem Bereich einer Kamera hinter einem Gitter.");
     }
     for (size_t i = 0; i < points.size(); ++i)
         for (size_t j = i + 1; j < points.size(); ++j) {
@@ -99,14 +99,14 @@ void checkPoints(const std::vector<CalibrationPoint>& points, const std::vector<
                 std::fabs(points[i].Wavelength - points[j].Wavelength) < kSameWavelength;
             const std::string both = pointName(i, points[i]) + " und " + pointName(j, points[j]);
             if (samePosition && sameWavelength)
-                throw UserError("Kalibrierung: " + both + " liegen an derselben Stelle der Messlinie.");
+                throw InputError("Kalibrierung: " + both + " liegen an derselben Stelle der Messlinie.");
             if (samePosition)
-                throw UserError(
+                throw InputError(
                     "Kalibrierung: zwei verschiedene Wellenlängen an derselben Stelle der Messlinie, " +
                     both + ".");
             if (sameWavelength)
-                throw UserError("Kalibrierung: die Wellenlänge " + nm(points[i].Wavelength) +
-                                " ist zwei Stellen zugeordnet, " + both + ".");
+                throw InputError("Kalibrierung: die Wellenlänge " + nm(points[i].Wavelength) +
+                                 " ist zwei Stellen zugeordnet, " + both + ".");
         }
 }
 
@@ -162,7 +162,7 @@ void checkLine(const TMeasureParams& line)
 {
     if (!std::isfinite(line.XS) || !std::isfinite(line.YS) || !std::isfinite(line.XE) ||
         !std::isfinite(line.YE) || (line.XS == line.XE && line.YS == line.YE))
-        throw UserError("Die Messlinie hat keine Länge: eine Kalibrierung braucht ihre Richtung.");
+        throw InputError("Die Messlinie hat keine Länge: eine Kalibrierung braucht ihre Richtung.");
 }
 
 } // namespace
@@ -172,7 +172,7 @@ void checkLine(const TMeasureParams& line)
     const double u = static_cast<double>(calibration.Center + t * calibration.Scale);
     const double x = calibration.OriginX + u * calibration.DirectionX;
     const double y = calibration.OriginY + u * calibration.DirectionY;
-    throw UserError(
+    throw InputError(
         "Die Kalibrierung steigt oder fällt nicht stetig entlang der Messlinie: sie kehrt bei x=" +
         GermanNumber(x, 1) + " y=" + GermanNumber(y, 1) +
         " um. Bitte die Punkte und ihre Wellenlängen prüfen.");
@@ -297,8 +297,8 @@ void CheckPointsInPicture(const std::vector<CalibrationPoint>& points, int width
     for (size_t i = 0; i < points.size(); ++i) {
         const CalibrationPoint& p = points[i];
         if (!(p.X >= 0 && p.X <= width && p.Y >= 0 && p.Y <= height))
-            throw UserError("Kalibrierung: " + pointName(i, p) + " liegt nicht im Bild (" +
-                            std::to_string(width) + " × " + std::to_string(height) + " Pixel).");
+            throw InputError("Kalibrierung: " + pointName(i, p) + " liegt nicht im Bild (" +
+                             std::to_string(width) + " × " + std::to_string(height) + " Pixel).");
     }
 }
 
@@ -315,8 +315,8 @@ std::vector<double> CalibratedStepWavelengths(const Calibration& calibration, co
 {
     checkLine(line);
     if (!RunsAlong(calibration, line))
-        throw UserError("Die Messlinie läuft quer zur Richtung der Kalibrierung; die Kalibrierung gilt nur "
-                        "entlang desselben Spektrums.");
+        throw InputError("Die Messlinie läuft quer zur Richtung der Kalibrierung; die Kalibrierung gilt nur "
+                         "entlang desselben Spektrums.");
     const long double from =
         (AxisPosition(calibration, line.XS, line.YS) - calibration.Center) / calibration.Scale;
     const long double to =
@@ -365,10 +365,10 @@ CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams&
     const long double across = std::fabs((given.X - line.XS) * dy - (given.Y - line.YS) * dx) / length;
     const std::string name = "Punkt " + PointText(given);
     if (!std::isfinite(static_cast<double>(along)) || along < -radius || along > length + radius)
-        throw UserError(name + " liegt nicht an der Messlinie, sondern vor oder hinter ihren Enden.");
+        throw InputError(name + " liegt nicht an der Messlinie, sondern vor oder hinter ihren Enden.");
     if (!(across <= std::max<long double>(line.HalfWidth, 0) + radius))
-        throw UserError(name + " liegt " + GermanNumber(static_cast<double>(across), 1) +
-                        " Pixel neben der Messlinie, außerhalb ihres Streifens.");
+        throw InputError(name + " liegt " + GermanNumber(static_cast<double>(across), 1) +
+                         " Pixel neben der Messlinie, außerhalb ihres Streifens.");
     const double stepsPerPixel = line.StepCount / static_cast<double>(length);
     const double step = static_cast<double>(along) * stepsPerPixel;
     const double reach = radius * stepsPerPixel;
@@ -378,8 +378,8 @@ CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams&
         if (std::fabs(peak.Step - step) <= reach)
             near.push_back(&peak);
     if (near.empty())
-        throw UserError("Beim " + name + " liegt innerhalb von " + GermanNumber(radius, 1) +
-                        " Pixeln entlang der Messlinie kein " + extremum(kind) + " des Spektrums.");
+        throw InputError("Beim " + name + " liegt innerhalb von " + GermanNumber(radius, 1) +
+                         " Pixeln entlang der Messlinie kein " + extremum(kind) + " des Spektrums.");
     std::sort(near.begin(), near.end(), [](const Peak* a, const Peak* b) { return a->Step < b->Step; });
     const Peak* chosen = NearestPeak(peaks, step, reach);
 
@@ -408,9 +408,9 @@ CalibrationPoint SnapPoint(const std::vector<Peak>& peaks, const TMeasureParams&
             const double tolerance = 0.5 * chosen->Width / std::fabs(nmPerStep);
             const Peak* own = NearestPeak(peaks, expected, tolerance);
             if (!own || own == chosen)
-                throw UserError("Beim " + name + " sind " + nm(given.Wavelength) + " und " +
-                                nm(other.Wavelength) + " zu einem " + extremum(kind) +
-                                " verschmolzen; bitte eine einzeln stehende Linie wählen.");
+                throw InputError("Beim " + name + " sind " + nm(given.Wavelength) + " und " +
+                                 nm(other.Wavelength) + " zu einem " + extremum(kind) +
+                                 " verschmolzen; bitte eine einzeln stehende Linie wählen.");
         }
     const PicturePoint point = SampledStepPoint(line, chosen->Step);
     return {point.X, point.Y, given.Wavelength};

@@ -85,7 +85,7 @@ std::optional<size_t> CalibrationPicking::PeakNear(double wavelength) const
 void CalibrationPicking::Take(size_t peak, double wavelength, const TMeasureParams& line)
 {
     if (peak >= m_peaks.size())
-        throw UserError(
+        throw InputError(
             "Bitte zuerst eine gefundene Spitze wählen (in der Liste oder per Klick ins Diagramm).");
     const PicturePoint point = SampledStepPoint(line, m_peaks[peak].Step);
     m_points.push_back({point.X, point.Y, wavelength});

@@ -71,37 +71,37 @@ MeasureResult absoluteCurves(const Bitmap32& picture, bool linear, const TMeasur
 void CheckDarkSize(const Bitmap32& photo, const Bitmap32& dark)
 {
     if (!sameSize(photo, dark))
-        throw UserError("Das Dunkelbild ist " + sizeText(dark) + " groß, das Bild aber " + sizeText(photo) +
-                        ": beide müssen gleich groß sein.");
+        throw InputError("Das Dunkelbild ist " + sizeText(dark) + " groß, das Bild aber " + sizeText(photo) +
+                         ": beide müssen gleich groß sein.");
 }
 
 void CheckDarkKind(const Bitmap32& photo, const Bitmap32& dark)
 {
     if (isRaw(photo) != isRaw(dark))
-        throw UserError(std::string(isRaw(dark) ? "Das Dunkelbild" : "Das Bild") + " ist eine Rohdatei, " +
-                        (isRaw(dark) ? "das Bild" : "das Dunkelbild") +
-                        " nicht: beide müssen von derselben Art sein.");
+        throw InputError(std::string(isRaw(dark) ? "Das Dunkelbild" : "Das Bild") + " ist eine Rohdatei, " +
+                         (isRaw(dark) ? "das Bild" : "das Dunkelbild") +
+                         " nicht: beide müssen von derselben Art sein.");
 }
 
 void CheckSameKinds(const std::vector<const Bitmap32*>& photos)
 {
     for (size_t i = 1; i < photos.size(); ++i)
         if (isRaw(*photos[i]) != isRaw(*photos.front()))
-            throw UserError("Die gemittelten Bilder müssen von derselben Art sein: Bild " +
-                            std::to_string(i + 1) +
-                            (isRaw(*photos[i]) ? " ist eine Rohdatei, Bild 1 nicht."
-                                               : " ist keine Rohdatei, Bild 1 aber schon."));
+            throw InputError("Die gemittelten Bilder müssen von derselben Art sein: Bild " +
+                             std::to_string(i + 1) +
+                             (isRaw(*photos[i]) ? " ist eine Rohdatei, Bild 1 nicht."
+                                                : " ist keine Rohdatei, Bild 1 aber schon."));
 }
 
 void CheckSameSizes(const std::vector<const Bitmap32*>& photos)
 {
     if (photos.empty())
-        throw UserError("Es ist kein Bild zum Messen da.");
+        throw InputError("Es ist kein Bild zum Messen da.");
     for (size_t i = 1; i < photos.size(); ++i)
         if (!sameSize(*photos[i], *photos.front()))
-            throw UserError("Die gemittelten Bilder müssen gleich groß sein: Bild " + std::to_string(i + 1) +
-                            " ist " + sizeText(*photos[i]) + " groß, Bild 1 aber " +
-                            sizeText(*photos.front()) + ".");
+            throw InputError("Die gemittelten Bilder müssen gleich groß sein: Bild " + std::to_string(i + 1) +
+                             " ist " + sizeText(*photos[i]) + " groß, Bild 1 aber " +
+                             sizeText(*photos.front()) + ".");
 }
 
 void SubtractDark(ProfileSeries& curves, const ProfileSeries& dark)

@@ -16,7 +16,7 @@
 
 namespace fmtest {
 
-// Records every error the window would show.
+// Records every error the window would show, and which of them as a warning.
 class RecordingErrorBox : public fm::ErrorBox {
 public:
     void Show(const QString& caption, const QString& message) override
@@ -24,8 +24,14 @@ public:
         captions.append(caption);
         messages.append(message);
     }
+    void Warn(const QString& caption, const QString& message) override
+    {
+        Show(caption, message);
+        warnings.append(message);
+    }
     QStringList captions;
     QStringList messages;
+    QStringList warnings;
 };
 
 // Answers each dialog with the next prepared path; an empty path cancels.
