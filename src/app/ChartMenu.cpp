@@ -100,8 +100,13 @@ QString ChartMenu::execute(QFileDialog& dialog)
     const QString picture = m_picturePath ? m_picturePath() : QString();
     if (!picture.isEmpty()) {
         const QFileInfo file(picture);
-        dialog.setDirectory(m_lastFolder.isEmpty() ? file.absolutePath() : m_lastFolder);
-        dialog.selectFile(file.completeBaseName() + QLatin1Char('.') + dialog.defaultSuffix());
+        const QString folder = m_lastFolder.isEmpty() ? file.absolutePath() : m_lastFolder;
+        dialog.setDirectory(folder);
+        QString name = file.completeBaseName() + QLatin1Char('.') + dialog.defaultSuffix();
+        // A PNG photo's own name would offer to replace the photo with the chart.
+        if (QFileInfo(QDir(folder).filePath(name)).absoluteFilePath() == file.absoluteFilePath())
+            name = file.completeBaseName() + QStringLiteral("-Diagramm.") + dialog.defaultSuffix();
+        dialog.selectFile(name);
     } else if (!m_lastFolder.isEmpty()) {
         dialog.setDirectory(m_lastFolder);
     }

@@ -445,8 +445,9 @@ TEST(ChartMenu, ExportsGoThroughANamedPipeAndNeverWaitForAReader)
 
 } // namespace
 
-// The save dialogs offer the picture's name with their extension in the picture's folder, then the folder of
-// the last save; each save is confirmed over the chart; the spreadsheet export has semicolons and commas.
+// The save dialogs offer the picture's name with their extension in the picture's folder (the chart of a PNG
+// photo with "-Diagramm" added), then the folder of the last save; each save is confirmed over the chart; the
+// spreadsheet export has semicolons and commas.
 TEST(ChartMenu, SaveDialogsSuggestThePicturesNameAndTheSaveIsConfirmed)
 {
     WindowFixture f;
@@ -459,8 +460,9 @@ TEST(ChartMenu, SaveDialogsSuggestThePicturesNameAndTheSaveIsConfirmed)
 
     menu.SaveCurvesAction()->trigger(); // cancelled
     EXPECT_EQ(f.dialogs->suggestions.last(), f.dir.filePath("fotos/lampe.1.csv"));
+    // Never the photo itself: a PNG photo's chart gets a name of its own.
     menu.SaveChartAction()->trigger();
-    EXPECT_EQ(f.dialogs->suggestions.last(), f.dir.filePath("fotos/lampe.1.png"));
+    EXPECT_EQ(f.dialogs->suggestions.last(), f.dir.filePath("fotos/lampe.1-Diagramm.png"));
     EXPECT_EQ(w.Chart1->Notice(), "");
 
     const QString plain = f.dir.filePath("ergebnisse/kurven.csv");
