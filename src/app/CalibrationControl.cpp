@@ -2,6 +2,7 @@
 
 #include "app/CalibrationDialog.h"
 #include "app/GermanFixed.h"
+#include "app/LineMarks.h"
 #include "app/NamedAction.h"
 #include "app/PeakLabels.h"
 #include "app/SpectrumChart.h"
@@ -35,7 +36,8 @@ CalibrationControl::CalibrationControl(SpectrumChart* chart, MeasureSession& ses
     : QObject(chart), m_chart(chart), m_session(session), m_run(std::move(run)),
       m_fieldTexts(std::move(fieldTexts)), m_changed(std::move(changed)), m_startField(startField),
       m_endField(endField), m_startTip(startField ? startField->toolTip() : QString()),
-      m_endTip(endField ? endField->toolTip() : QString()), m_peakLabels(std::make_unique<PeakLabels>(chart))
+      m_endTip(endField ? endField->toolTip() : QString()), m_peakLabels(std::make_unique<PeakLabels>(chart)),
+      m_lineMarks(std::make_unique<LineMarks>(chart))
 {
     setObjectName(QStringLiteral("CalibrationControl"));
     m_menu = new QMenu(QStringLiteral("&Kalibrierung"), chart);
@@ -94,6 +96,10 @@ void CalibrationControl::OpenDialog()
             new CalibrationDialog(m_chart->window(), m_session, m_run, m_fieldTexts,
                                   [this](std::optional<Calibration> fit) { SetCalibration(std::move(fit)); });
         m_dialog->setWindowFlag(Qt::Tool);
+        connect(m_dialog, &CalibrationDialog::FitChanged, this,
+                [this] { m_lineMarks->Show(m_dialog->PredictedLampLines()); });
+        // The marks belong to the calibration being made.
+        connect(m_dialog, &QDialog::finished, this, [this] { m_lineMarks->Show({}); });
         placeDialog();
     }
     m_dialog->show();

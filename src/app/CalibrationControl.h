@@ -20,6 +20,7 @@ class QWidget;
 namespace fm {
 
 class CalibrationDialog;
+class LineMarks;
 class PeakLabels;
 class SpectrumChart;
 
@@ -46,6 +47,8 @@ public:
     void OpenDialog();
     CalibrationDialog* Dialog() const { return m_dialog; }
     const PeakLabels& Labels() const { return *m_peakLabels; }
+    // Where the open dialog's fit puts the lamp's lines.
+    const LineMarks& Marks() const { return *m_lineMarks; }
 
     // Takes the calibration into the session (none: the end fields' scale) and measures again.
     void SetCalibration(std::optional<Calibration> calibration);
@@ -85,6 +88,7 @@ private:
     QLabel* m_status;
     CalibrationDialog* m_dialog = nullptr;
     std::unique_ptr<PeakLabels> m_peakLabels;
+    std::unique_ptr<LineMarks> m_lineMarks;
 };
 
 } // namespace fm

@@ -228,6 +228,7 @@ void CalibrationDialog::Refresh()
     fillPeaks();
     if (row >= 0 && m_picking.Peaks().size() == before)
         m_peakTable->selectRow(row);
+    emit FitChanged();
 }
 
 void CalibrationDialog::fillPeaks()
@@ -309,6 +310,7 @@ void CalibrationDialog::showFit()
     m_removeAll->setEnabled(!m_picking.Points().empty());
     m_status->setText(FitText());
     m_status->setStyleSheet(m_picking.FitError().empty() ? QString() : QStringLiteral("color: #b00000"));
+    emit FitChanged();
 }
 
 void CalibrationDialog::fillPoints()
@@ -343,7 +345,23 @@ QString CalibrationDialog::FitText() const
     if (std::isfinite(fit->LeaveOneOutRms))
         text += QStringLiteral(", ohne je einen Punkt vorhergesagt RMS %1 nm")
                     .arg(GermanFixed(fit->LeaveOneOutRms, 3));
+    text += QLatin1Char('.');
+    if (const std::string warning = ExtrapolationWarning(*fit, line()); !warning.empty())
+        text += QLatin1Char(' ') + QString::fromStdString(warning);
     return text;
+}
+
+std::vector<PredictedLine> CalibrationDialog::PredictedLampLines() const
+{
+    const std::optional<Calibration>& fit = m_picking.Fit();
+    if (!fit)
+        return {};
+    const TMeasureParams params = line();
+    const std::optional<Calibration>& active = m_session.ActiveCalibration();
+    StepWavelength shown = LinearStepWavelength(params);
+    if (active && RunsAlong(*active, params))
+        shown = CalibratedStepWavelength(*active, params);
+    return PredictLines(*fit, params, shown, m_picking.Peaks(), lamp());
 }
 
 void CalibrationDialog::Apply()

@@ -4,6 +4,7 @@
 #include "measure/calibration/Calibration.h"
 #include "measure/calibration/CalibrationPicking.h"
 #include "measure/calibration/Peaks.h"
+#include "measure/calibration/PredictedLines.h"
 #include "measure/session/MeasureSession.h"
 
 #include <QDialog>
@@ -50,6 +51,8 @@ public:
     const std::vector<CalibrationPoint>& Points() const { return m_picking.Points(); }
     const std::optional<Calibration>& Fit() const { return m_picking.Fit(); }
     QString FitText() const;
+    // Where the fit puts the chosen lamp's lines, on the chart's scale; none without a fit.
+    std::vector<PredictedLine> PredictedLampLines() const;
 
     QComboBox* LampBox() const { return m_lamp; }
     // The model of the scale: its items in the order of CalibrationPicking::ModelChoices().
@@ -58,6 +61,10 @@ public:
     QTableWidget* PeakTable() const { return m_peakTable; }
     QTableWidget* PointTable() const { return m_pointTable; }
     QPushButton* RemoveButton() const { return m_remove; }
+
+signals:
+    // The fit or the peaks changed: PredictedLampLines() may differ.
+    void FitChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

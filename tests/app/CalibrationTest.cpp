@@ -4,6 +4,8 @@
 #include "app/CalibrationControl.h"
 #include "app/CalibrationDialog.h"
 #include "app/ChartMenu.h"
+#include "app/GermanFixed.h"
+#include "app/LineMarks.h"
 #include "app/PeakLabels.h"
 #include "app/PictureReadout.h"
 #include "app/SpectrumChart.h"
@@ -127,7 +129,21 @@ TEST(Calibration, AutomaticCalibrationOfALampReachesEveryWavelength)
         << dialog->FitText().toStdString();
     EXPECT_EQ(dialog->ModelBox()->currentText(), "automatisch");
     EXPECT_EQ(dialog->PointTable()->rowCount(), static_cast<int>(dialog->Points().size()));
+    // The chart marks where the fit puts the lamp's lines; every line taken as a point sits on its peak.
+    ASSERT_GE(control.Marks().Count(), static_cast<int>(dialog->Points().size()));
+    for (const fm::CalibrationPoint& point : dialog->Points()) {
+        bool marked = false;
+        for (int i = 0; i < control.Marks().Count(); ++i)
+            if (control.Marks().Text(i).endsWith(fm::GermanFixed(point.Wavelength, 1)))
+                marked = control.Marks().Found(i);
+        EXPECT_TRUE(marked) << point.Wavelength;
+    }
     dialog->Apply();
+    // On the calibrated chart each mark stands at its own wavelength.
+    for (const fm::PredictedLine& line : dialog->PredictedLampLines())
+        EXPECT_NEAR(line.ShownWavelength, line.Line.Wavelength, 0.05) << line.Line.Wavelength;
+    dialog->close();
+    EXPECT_EQ(control.Marks().Count(), 0);
 
     EXPECT_LT(worstError(w, photo, 404, 612), 0.3);
     EXPECT_TRUE(control.StatusText().startsWith("kalibriert: ")) << control.StatusText().toStdString();

@@ -2,6 +2,8 @@
 // the points and fit as they are taken and removed.
 #include "measure/calibration/CalibrationPicking.h"
 #include "common/MeasureFixtures.h"
+#include "measure/calibration/PredictedLines.h"
+#include "measure/profile/SampledPosition.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,68 @@ TEST(CalibrationPicking, AutomaticCalibrationTakesTheLampsLines)
             // The truth: where the picture's line was drawn for the point's wavelength.
             const double x = (point.Wavelength + scaleError - 400) / 400 * 799;
             EXPECT_NEAR(point.X, x, 0.3) << point.Wavelength;
+        }
+    }
+}
+
+// Where two points' fit puts the lamp's other lines: on the columns the picture drew them at, shown on the
+// chart's rough scale, found where a peak sits there; lines the picture lacks are marked as not found.
+TEST(PredictedLines, FollowTheFitAndTellWhichSitOnAPeak)
+{
+    const fm::TMeasureParams line = LineParams(0, 10, 399, 10, 5);
+    for (const double scaleError : {0.0, 7.0}) {
+        SCOPED_TRACE(scaleError);
+        fm::CalibrationPicking picking;
+        picking.FindPeaks(LinesPicture({{404.656}, {435.833}, {546.074}}, scaleError), line, std::nullopt,
+                          Mercury());
+        ASSERT_EQ(picking.Peaks().size(), 3u);
+        picking.Take(0, 404.656, line);
+        picking.Take(2, 546.074, line);
+        ASSERT_TRUE(picking.Fit());
+        const std::vector<fm::PredictedLine> predicted = fm::PredictLines(
+            *picking.Fit(), line, fm::LinearStepWavelength(line), picking.Peaks(), Mercury());
+        ASSERT_EQ(predicted.size(), 5u);
+        for (const fm::PredictedLine& p : predicted) {
+            const double drawnAt = (p.Line.Wavelength + scaleError - 400) / 400 * 399;
+            EXPECT_NEAR(fm::SampledStepPoint(line, p.Step).X, drawnAt, 0.3) << p.Line.Wavelength;
+            EXPECT_NEAR(p.ShownWavelength, p.Line.Wavelength + scaleError, 0.3) << p.Line.Wavelength;
+            EXPECT_EQ(p.Found, p.Line.Wavelength < 550) << p.Line.Wavelength;
+        }
+    }
+    // A line shorter than the lamp's range: only the lines on it.
+    fm::CalibrationPicking picking;
+    picking.SetPoints({{0, 10, 400}, {399, 10, 500}}, line);
+    ASSERT_TRUE(picking.Fit());
+    const std::vector<fm::PredictedLine> predicted =
+        fm::PredictLines(*picking.Fit(), line, fm::LinearStepWavelength(line), {}, Mercury());
+    ASSERT_EQ(predicted.size(), 2u);
+    EXPECT_EQ(predicted[1].Line.Wavelength, 435.833);
+    EXPECT_FALSE(predicted[1].Found);
+}
+
+// A warning where the line reaches beyond the points by more than half their span.
+TEST(PredictedLines, WarnWhereTheScaleIsExtrapolatedFar)
+{
+    const fm::TMeasureParams line = LineParams(0, 10, 399, 10, 5);
+    struct Case {
+        const char* name;
+        std::vector<fm::CalibrationPoint> points;
+        bool warned;
+    } cases[] = {
+        {"points near both ends", {{20, 10, 420}, {380, 10, 780}}, false},
+        {"points over the middle half", {{100, 10, 500}, {200, 10, 600}, {300, 10, 700}}, false},
+        {"points in the left 40 %", {{20, 10, 420}, {90, 10, 490}, {160, 10, 560}}, true},
+        {"points in the right quarter", {{300, 10, 700}, {399, 10, 799}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fm::CalibrationPicking picking;
+        picking.SetPoints(c.points, line);
+        ASSERT_TRUE(picking.Fit()) << picking.FitError();
+        const std::string warning = fm::ExtrapolationWarning(*picking.Fit(), line);
+        EXPECT_EQ(!warning.empty(), c.warned) << warning;
+        if (c.warned) {
+            EXPECT_NE(warning.find("reicht weit über die Punkte hinaus"), std::string::npos) << warning;
         }
     }
 }

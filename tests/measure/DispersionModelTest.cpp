@@ -204,8 +204,9 @@ TEST_P(AutomaticChoice, PhysicalUnlessThePolynomialForetellsBetter)
              c.grating ? Grating{}.wavelengthAt(u) : 380 + 0.52 * u + 2e-4 * u * u - 3e-7 * u * u * u});
     const fm::Calibration fit = fm::FitCalibration(points, kLine, fm::ModelChoice{});
     EXPECT_EQ(fit.Model, c.model);
-    if (c.model == fm::CalibrationModel::Polynomial)
+    if (c.model == fm::CalibrationModel::Polynomial) {
         EXPECT_EQ(fit.Degree(), c.degree);
+    }
     EXPECT_EQ(fit.Chosen, fm::ModelChoice{});
 }
 

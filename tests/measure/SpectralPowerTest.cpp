@@ -180,8 +180,9 @@ TEST(MeasureSessionLightTest, LinearLimitCutsAtItsShareOfTheCode)
                 EXPECT_EQ(relative.YValue(i), 100) << i;
             }
         }
-        if (c.linear)
+        if (c.linear) {
             EXPECT_EQ(session.Result().positionsWithoutReference, c.firstWithValue);
+        }
         EXPECT_EQ(session.Result().spectrum.Count(), 0);
     }
 }

@@ -52,7 +52,7 @@ void ExpectSameResult(const MeasureResult& a, const MeasureResult& b)
     const fm::Series* bs[] = {&b.curves.R, &b.curves.G, &b.curves.B, &b.curves.All};
     for (int c = 0; c < 4; ++c) {
         ASSERT_EQ(as[c]->Count(), bs[c]->Count());
-        for (size_t i = 0; i < as[c]->Count(); ++i) {
+        for (int i = 0; i < as[c]->Count(); ++i) {
             // Bit for bit, NaN included.
             EXPECT_EQ(std::memcmp(&as[c]->Points()[i], &bs[c]->Points()[i], sizeof(fm::SeriesPoint)), 0)
                 << "curve " << c << " point " << i << ": " << as[c]->Points()[i].y << " vs "

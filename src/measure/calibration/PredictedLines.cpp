@@ -1,0 +1,95 @@
+#include "measure/calibration/PredictedLines.h"
+
+#include "measure/calibration/CalibrationPicking.h"
+#include "measure/params/GermanNumber.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fm {
+
+namespace {
+
+// The fractional step at which a steady scale reaches `wavelength`; NaN beyond the line's ends.
+double stepOf(const StepWavelength& scale, double last, double wavelength)
+{
+    double low = 0, high = last;
+    const double atLow = scale(low), atHigh = scale(high);
+    const bool rising = atHigh > atLow;
+    if (wavelength < std::min(atLow, atHigh) || wavelength > std::max(atLow, atHigh))
+        return std::numeric_limits<double>::quiet_NaN();
+    // Bisection: the fit is checked to rise or fall steadily over the line.
+    for (int i = 0; i < 60 && high - low > 1e-9; ++i) {
+        const double middle = (low + high) / 2;
+        if ((scale(middle) < wavelength) == rising)
+            low = middle;
+        else
+            high = middle;
+    }
+    return (low + high) / 2;
+}
+
+bool foundNear(const StepWavelength& scale, const std::vector<Peak>& peaks, double wavelength)
+{
+    return std::any_of(peaks.begin(), peaks.end(), [&](const Peak& peak) {
+        return std::fabs(scale(peak.Step) - wavelength) <= CalibrationPicking::kOfferWithin;
+    });
+}
+
+std::string nm(double wavelength)
+{
+    return GermanNumber(wavelength, 1) + " nm";
+}
+
+} // namespace
+
+std::vector<PredictedLine> PredictLines(const Calibration& fit, const TMeasureParams& line,
+                                        const StepWavelength& shown, const std::vector<Peak>& peaks,
+                                        const LineList& lamp)
+{
+    std::vector<PredictedLine> predicted;
+    if (!RunsAlong(fit, line))
+        return predicted;
+    const StepWavelength scale = CalibratedStepWavelength(fit, line);
+    const double last = line.StepCount;
+    for (const KnownLine& known : lamp.Lines) {
+        const double step = stepOf(scale, last, known.Wavelength);
+        if (std::isnan(step))
+            continue;
+        predicted.push_back({known, step, shown(step), foundNear(scale, peaks, known.Wavelength)});
+    }
+    return predicted;
+}
+
+std::string ExtrapolationWarning(const Calibration& fit, const TMeasureParams& line)
+{
+    if (fit.Points.size() < 2 || !RunsAlong(fit, line))
+        return {};
+    // Along the fit's axis, in pixels: where the points lie and where the line's ends are.
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (const CalibrationPoint& point : fit.Points) {
+        const double u = AxisPosition(fit, point.X, point.Y);
+        lowest = std::min(lowest, u);
+        highest = std::max(highest, u);
+    }
+    const double start = AxisPosition(fit, line.XS, line.YS), end = AxisPosition(fit, line.XE, line.YE);
+    const double span = highest - lowest;
+    const double reach = std::max({lowest - std::min(start, end), std::max(start, end) - highest, 0.0});
+    if (span <= 0 || reach <= span / 2)
+        return {};
+    const StepWavelength scale = CalibratedStepWavelength(fit, line);
+    const double first = scale(0), last = scale(line.StepCount);
+    double pointLow = std::numeric_limits<double>::infinity(), pointHigh = -pointLow;
+    for (const CalibrationPoint& point : fit.Points) {
+        pointLow = std::min(pointLow, point.Wavelength);
+        pointHigh = std::max(pointHigh, point.Wavelength);
+    }
+    return "Die Skala reicht weit über die Punkte hinaus: sie liegen zwischen " + nm(pointLow) + " und " +
+           nm(pointHigh) + ", die Messlinie reicht von " + nm(std::min(first, last)) + " bis " +
+           nm(std::max(first, last)) +
+           ". Dort ist die Skala nur hochgerechnet; Punkte nahe den Enden "
+           "machen sie sicher.";
+}
+
+} // namespace fm
