@@ -32,7 +32,7 @@ struct AutoCalibrationOptions {
     double ExtremeLow = 250, ExtremeHigh = 1200;
     double EncodedFullScale = 0; // as PeakOptions: the curve's full scale when it is sRGB-encoded, else 0
     // Channels that reached 255 per step of the curve (empty: unknown); clipped lines are placed by their
-    // plateaus.
+    // plateaus. The channels' curves also tell which channel carries each peak (none: any colour).
     ClippedChannels Clipped;
     // The scale fitted through the lines recognised; a polynomial takes no higher degree than they check.
     ModelChoice Model;
