@@ -81,6 +81,8 @@ std::string CalibrationReport(const std::string& name, const Calibration& calibr
             text += ", ohne ihn " + signedNumber(calibration.LeaveOneOut[i], 3) + " nm";
         text += '\n';
     }
+    if (!calibration.Notice.empty())
+        text += "  Hinweis: " + calibration.Notice + '\n';
     return text;
 }
 

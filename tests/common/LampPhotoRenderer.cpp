@@ -27,11 +27,25 @@ double gauss(double x, double centre, double sigma)
 
 // Linear channel responses of a colour camera (red, green, blue), peak about 1: overlapping bell curves,
 // with red's small violet lobe that makes 405 nm look purple.
-std::array<double, 3> response(double wavelength)
+std::array<double, 3> cameraResponse(double wavelength)
 {
     return {0.95 * gauss(wavelength, 600, 32) + 0.10 * gauss(wavelength, 415, 18),
             gauss(wavelength, 535, 36) + 0.04 * gauss(wavelength, 450, 30),
             gauss(wavelength, 455, 26) + 0.05 * gauss(wavelength, 525, 40)};
+}
+
+std::array<double, 3> webcamResponse(double wavelength)
+{
+    const double infraredCut = 1 / (1 + std::exp((wavelength - 655) / 8));
+    return {infraredCut * (0.9 * gauss(wavelength, 595, 40) + 0.3 * gauss(wavelength, 535, 28) +
+                           0.06 * gauss(wavelength, 410, 15)),
+            infraredCut * (gauss(wavelength, 530, 42) + 0.12 * gauss(wavelength, 610, 30)),
+            0.7 * gauss(wavelength, 460, 32) + 0.12 * gauss(wavelength, 530, 40)};
+}
+
+std::array<double, 3> response(double wavelength, ChannelResponses responses)
+{
+    return responses == ChannelResponses::Webcam ? webcamResponse(wavelength) : cameraResponse(wavelength);
 }
 
 // Spectral radiance of a black body, relative.
@@ -150,6 +164,15 @@ LampSpectrum LineComb(double first, double last, double spacing)
     return comb;
 }
 
+LampSpectrum LinesAt(const std::vector<double>& wavelengths, bool absorption, double depth, double fwhm)
+{
+    LampSpectrum lamp;
+    lamp.Absorption = absorption;
+    for (double wavelength : wavelengths)
+        lamp.Features.push_back({wavelength, absorption ? depth : 1.0, fwhm});
+    return lamp;
+}
+
 LampPhotoRenderer::LampPhotoRenderer(const SpectrographSetup& setup) : m_setup(setup)
 {
     m_spacing = 1e6 / setup.GrooveDensity;
@@ -250,7 +273,7 @@ fm::Bitmap32 LampPhotoRenderer::Render(const LampSpectrum& spectrum, const Camer
         if (!std::isfinite(centre))
             return;
         const double sigma = std::hypot(slitSigma, extraSigma);
-        const std::array<double, 3> r = response(wavelength);
+        const std::array<double, 3> r = response(wavelength, camera.Responses);
         const double norm = power / (sigma * std::sqrt(2 * kPi));
         const long from = std::max(0L, static_cast<long>((centre - 6 * sigma - tableFirst) * kTableSteps));
         const long to = std::min(static_cast<long>(tableSize) - 1,

@@ -32,6 +32,9 @@ LampSpectrum MercuryLamp();
 LampSpectrum Sunlight();
 // Equal narrow lines every `spacing` nm from `first` to `last`: a check lamp with many known lines.
 LampSpectrum LineComb(double first, double last, double spacing);
+// Equal narrow lines at these wavelengths (emission), or dips of this depth (absorption, in a black body).
+LampSpectrum LinesAt(const std::vector<double>& wavelengths, bool absorption = false, double depth = 0.08,
+                     double fwhm = 0.05);
 
 struct SpectrographSetup {
     double GrooveDensity = 1000; // lines per mm
@@ -50,6 +53,10 @@ struct SpectrographSetup {
     double LensDistortion = 0;
 };
 
+// Linear channel responses: a camera's overlapping bell curves, or a webcam's, whose red channel sees much
+// of the green, whose blue is weak and whose infrared filter cuts red off early.
+enum class ChannelResponses { Camera, Webcam };
+
 struct CameraSetup {
     double Peak = 0.85;        // the brightest channel value of the band, linear, 1 = full scale; above 1 the
                                // brightest lines clip at 255
@@ -61,6 +68,7 @@ struct CameraSetup {
     uint64_t Seed = 1;
     double Blooming = 0; // fraction of the charge above full scale that spills into the pixels above
                          // and below (a sensor's bleeding column)
+    ChannelResponses Responses = ChannelResponses::Camera;
 };
 
 class LampPhotoRenderer {

@@ -1,12 +1,15 @@
 #include "measure/calibration/AutoCalibration.h"
 #include "LampPhotoRenderer.h"
 #include "common/MeasureFixtures.h"
+#include "measure/calibration/WeightedCurvePeaks.h"
 #include "measure/profile/Profile.h"
+#include "measure/profile/SampledPosition.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <string>
@@ -248,10 +251,9 @@ struct BlurredCase {
 class BlurredFluorescentLamp : public testing::TestWithParam<BlurredCase> {};
 
 // Blurred until mercury's green line merges with terbium's lines into one peak: only three sharp lines
-// remain, which pin a quadratic without checking it (here 0.7 nm off between them; in real photos, where
-// blur is not symmetric, nanometres). A straight scale misses them, so the lamp is refused with what was
-// found.
-TEST_P(BlurredFluorescentLamp, RefusedWithWhatWasFound)
+// remain. They pin the physical model (a quadratic through them was 0.7 nm off between them, and was
+// refused); the merged peak is not fitted on, it only checks that the scale puts mercury's line inside it.
+TEST_P(BlurredFluorescentLamp, FitsTheSharpLinesAndChecksTheBlend)
 {
     const BlurredCase& c = GetParam();
     SpectrographSetup optics;
@@ -275,12 +277,17 @@ TEST_P(BlurredFluorescentLamp, RefusedWithWhatWasFound)
         curve.push_back(point.y);
     fm::AutoCalibrationOptions options;
     options.EncodedFullScale = 255;
-    const std::string message =
-        ThrownMessage([&] { fm::AutoCalibrate(curve, line, *fm::FindLineList("cfl"), options); });
-    EXPECT_NE(message.find("nur die Linien bei 404,7, 435,8, 611,6 nm scharf zu erkennen"), std::string::npos)
-        << message;
-    EXPECT_NE(message.find("Hg 546,1"), std::string::npos) << message;
-    EXPECT_NE(message.find("keine eigene scharfe Spitze"), std::string::npos) << message;
+    const fm::AutoCalibrationResult result =
+        fm::AutoCalibrate(curve, line, *fm::FindLineList("cfl"), options);
+    std::vector<double> fitted;
+    for (const fm::CalibrationPoint& point : result.Fit.Points)
+        fitted.push_back(point.Wavelength);
+    EXPECT_EQ(fitted, (std::vector<double>{404.656, 435.833, 611.6}));
+    for (double wavelength : {404.656, 435.833, 546.074, 611.6}) {
+        double x, y;
+        renderer.PointOf(wavelength, x, y);
+        EXPECT_NEAR(fm::CalibratedWavelength(result.Fit, x, y), wavelength, 0.5) << wavelength;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Slits, BlurredFluorescentLamp,
@@ -349,3 +356,227 @@ TEST(AutoCalibration, EveryNoiseDrawOfALevelPhoto)
         }
     EXPECT_EQ(failed, 0);
 }
+
+namespace {
+
+// A fluorescent lamp as other people's spectroscopes photograph it: few pixels per nanometre, lines clipped
+// with blooming, terbium's bands beside mercury's lines, a faint or missing 405 nm line, webcam channels,
+// vertical, reversed and tilted bands, end fields well off.
+struct FieldCase {
+    const char* name;
+    double focal;    // px; 1000 lines/mm: 280 px is about 3 nm per pixel, 840 px about 1 nm
+    double tilt;     // degrees; 90 runs down the picture, 180 puts blue at the right
+    double slit;     // px, FWHM of the slit image
+    double exposure; // CameraSetup::Peak: above 1 the brightest lines clip
+    double violet;   // strength of mercury's 405 nm line against the lamp's own; 0 leaves it out
+    bool jpeg, webcam;
+    double guessFirst, guessLast; // nm the end fields are off
+};
+
+LampSpectrum fieldLamp(double violet)
+{
+    LampSpectrum lamp = FluorescentLamp();
+    for (SpectralFeature& feature : lamp.Features)
+        if (feature.Wavelength == 404.656)
+            feature.Strength *= violet;
+    return lamp;
+}
+
+struct FieldPhoto {
+    LampPhotoRenderer renderer;
+    fm::TMeasureParams line;
+    std::vector<double> curve;
+    fm::ClippedChannels channels;
+};
+
+FieldPhoto fieldPhoto(const FieldCase& c)
+{
+    SpectrographSetup optics;
+    optics.FocalPixels = c.focal;
+    optics.TiltDegrees = c.tilt;
+    optics.SlitPixels = c.slit;
+    optics.LastWavelength = 780;
+    optics.BandHeight = 30;
+    CameraSetup camera;
+    camera.Peak = c.exposure;
+    camera.Blooming = c.exposure > 1 ? 0.3 : 0;
+    camera.Jpeg = c.jpeg;
+    camera.Responses = c.webcam ? ChannelResponses::Webcam : ChannelResponses::Camera;
+    camera.Seed = 31;
+    FieldPhoto photo{LampPhotoRenderer(optics), {}, {}, {}};
+    const fm::Bitmap32 bitmap = photo.renderer.Render(fieldLamp(c.violet), camera);
+    // Drawn from the picture's left (top) end to its right (bottom) end, as a user draws it.
+    double x0, y0, x1, y1;
+    photo.renderer.PointOf(385, x0, y0);
+    photo.renderer.PointOf(765, x1, y1);
+    if (x0 + y0 > x1 + y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    photo.line = LineParams(std::round(x0), std::round(y0), std::round(x1), std::round(y1), 15);
+    photo.line.LS = static_cast<float>(photo.renderer.WavelengthAt(photo.line.XS, photo.line.YS));
+    photo.line.LE = static_cast<float>(photo.renderer.WavelengthAt(photo.line.XE, photo.line.YE));
+    photo.curve = fm::PlainWeightedCurve(bitmap, photo.line, &photo.channels);
+    return photo;
+}
+
+// How far the scale puts a wavelength from where the renderer put it: nm, and pixels along the band.
+struct Miss {
+    double nm, px;
+};
+
+Miss missAt(const FieldPhoto& photo, const fm::Calibration& fit, double wavelength)
+{
+    double x, y;
+    photo.renderer.PointOf(wavelength, x, y);
+    const double nm = fm::CalibratedWavelength(fit, x, y) - wavelength;
+    return {nm, std::fabs(nm) * photo.renderer.Dispersion(wavelength)};
+}
+
+class FieldFluorescentLamp : public testing::TestWithParam<FieldCase> {};
+
+// Mercury's 436 and 546 nm lines and europium's 611.6 nm line (and 405 nm where it shows) within 1 nm and
+// 4 px of the renderer's truth, every line recognised where it is: a wrong line is worse than a refusal,
+// and none of these photos is ambiguous.
+TEST_P(FieldFluorescentLamp, FindsItsLinesWithinANanometreAndFourPixels)
+{
+    const FieldCase& c = GetParam();
+    const FieldPhoto photo = fieldPhoto(c);
+    fm::TMeasureParams guessed = photo.line;
+    guessed.LS += static_cast<float>(c.guessFirst);
+    guessed.LE += static_cast<float>(c.guessLast);
+    fm::AutoCalibrationResult result;
+    try {
+        result =
+            fm::AutoCalibrateWeightedCurve(photo.curve, guessed, *fm::FindLineList("cfl"), photo.channels);
+    } catch (const fm::UserError& error) {
+        FAIL() << error.what();
+    }
+    for (const fm::IdentifiedLine& identified : result.Lines) {
+        const fm::PicturePoint point = fm::SampledStepPoint(photo.line, identified.Found.Step);
+        const double truth = photo.renderer.WavelengthAt(point.X, point.Y);
+        // Fitted lines where the list says; bands and blends near their places.
+        EXPECT_NEAR(truth, identified.Line.Wavelength, identified.Used ? 1.0 : 3.0)
+            << identified.Line.Wavelength;
+    }
+    std::cout << c.name << " (" << std::fixed << std::setprecision(2) << 1 / photo.renderer.Dispersion(546)
+              << " nm/px):";
+    std::vector<double> goals = {435.833, 546.074, 611.6};
+    if (c.violet >= 0.3)
+        goals.insert(goals.begin(), 404.656);
+    for (double wavelength : goals) {
+        const Miss miss = missAt(photo, result.Fit, wavelength);
+        std::cout << " " << std::setprecision(1) << wavelength << " " << std::showpos << std::setprecision(2)
+                  << miss.nm << std::noshowpos << " nm";
+        EXPECT_LE(std::fabs(miss.nm), 1.0) << wavelength;
+        EXPECT_LE(miss.px, 4.0) << wavelength;
+    }
+    std::cout << "; fitted on";
+    for (const fm::CalibrationPoint& point : result.Fit.Points)
+        std::cout << " " << std::setprecision(1) << point.Wavelength;
+    std::cout << (result.Notice.empty() ? "" : " (" + result.Notice + ")") << std::defaultfloat << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, FieldFluorescentLamp,
+    testing::Values(FieldCase{"sharp", 1700, 0, 3, 0.85, 1, false, false, 10, -10},
+                    FieldCase{"clipped_blooming", 1700, 0, 3, 2.5, 1, false, false, -15, 15},
+                    FieldCase{"one_nm_per_px", 840, 0, 3, 1.4, 1, true, false, 15, -12},
+                    FieldCase{"two_nm_per_px", 420, 2, 2.5, 1.2, 1, true, true, -10, 15},
+                    FieldCase{"three_nm_per_px", 280, 0, 2.5, 0.9, 1, false, false, 12, 12},
+                    FieldCase{"faint_violet", 1000, 0, 3, 1.5, 0.1, true, true, -15, -15},
+                    FieldCase{"no_violet_webcam", 900, 0, 3.5, 1.3, 0, true, true, 15, 10},
+                    FieldCase{"vertical", 1000, 90, 3, 1.3, 1, true, false, -12, 12},
+                    FieldCase{"reversed", 1000, 180, 3, 1.3, 1, true, true, 10, -15},
+                    FieldCase{"tilted_12", 1200, 12, 3.5, 1.6, 1, true, false, 15, 15},
+                    FieldCase{"reversed_vertical_blurred", 700, 270, 6, 1.2, 0.5, true, true, -10, 10}),
+    [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+
+// Every listed lamp, rendered ideally with each of its lines where the end fields put them, calibrates to
+// its lines.
+class IdealLamp : public testing::TestWithParam<const char*> {};
+
+TEST_P(IdealLamp, CalibratesOnEveryListedLine)
+{
+    const fm::LineList& lamp = *fm::FindLineList(GetParam());
+    std::vector<double> wavelengths;
+    for (const fm::KnownLine& line : lamp.Lines)
+        wavelengths.push_back(line.Wavelength);
+    const bool dips = lamp.Kind == fm::LineKind::Absorption;
+    SpectrographSetup optics;
+    optics.LastWavelength = 780;
+    CameraSetup camera;
+    camera.Seed = 5;
+    const LampPhotoRenderer renderer(optics);
+    const fm::Bitmap32 bitmap = renderer.Render(LinesAt(wavelengths, dips), camera);
+    double x0, y0, x1, y1;
+    renderer.PointOf(380, x0, y0);
+    renderer.PointOf(770, x1, y1);
+    fm::TMeasureParams line = LineParams(std::round(x0), std::round(y0), std::round(x1), std::round(y1), 25);
+    line.LS = static_cast<float>(renderer.WavelengthAt(line.XS, line.YS));
+    line.LE = static_cast<float>(renderer.WavelengthAt(line.XE, line.YE));
+    fm::ClippedChannels channels;
+    const std::vector<double> curve = fm::PlainWeightedCurve(bitmap, line, &channels);
+    fm::AutoCalibrationResult result;
+    try {
+        result = fm::AutoCalibrateWeightedCurve(curve, line, lamp, channels);
+    } catch (const fm::UserError& error) {
+        FAIL() << error.what();
+    }
+    // Across the lines fitted on: beyond them lie lines the camera hardly sees (sunlight's H and K, A and B).
+    double low = 1e9, high = 0;
+    for (const fm::CalibrationPoint& point : result.Fit.Points) {
+        low = std::min(low, point.Wavelength);
+        high = std::max(high, point.Wavelength);
+    }
+    double worst = 0;
+    for (double wavelength : wavelengths) {
+        if (wavelength < low - 1 || wavelength > high + 1)
+            continue;
+        double x, y;
+        renderer.PointOf(wavelength, x, y);
+        worst = std::max(worst, std::fabs(fm::CalibratedWavelength(result.Fit, x, y) - wavelength));
+    }
+    std::cout << lamp.Key << ": fitted on";
+    for (const fm::CalibrationPoint& point : result.Fit.Points)
+        std::cout << " " << point.Wavelength << " (truth " << renderer.WavelengthAt(point.X, point.Y) << ")";
+    std::cout << ", worst " << worst << " nm between them\n";
+    EXPECT_GE(result.Fit.Points.size(), 2u);
+    EXPECT_LE(worst, 0.5);
+}
+
+// Sunlight is left out: on such a render its red C line is too faint in the camera's red to show a dip, and
+// a noise dip beside it is taken for it (the sunlight cases above use the lamp's deeper dips).
+INSTANTIATE_TEST_SUITE_P(Lists, IdealLamp, testing::Values("cfl", "hg", "ne", "h", "laser"));
+
+// A line drawn over part of the lamp's light pins two places with its sharp lines (mercury's 436 and 546 nm
+// lines; terbium's bands beside them place nothing): the scale is the straight line through the two, said so.
+TEST(AutoCalibration, TwoLinesGiveALinearScaleWithANotice)
+{
+    SpectrographSetup optics;
+    optics.LastWavelength = 780;
+    const LampPhotoRenderer renderer(optics);
+    const fm::Bitmap32 bitmap = renderer.Render(FluorescentLamp(), CameraSetup{});
+    double x0, y0, x1, y1;
+    renderer.PointOf(420, x0, y0);
+    renderer.PointOf(565, x1, y1);
+    fm::TMeasureParams line = LineParams(std::round(x0), std::round(y0), std::round(x1), std::round(y1), 25);
+    line.LS = static_cast<float>(renderer.WavelengthAt(line.XS, line.YS)) + 5;
+    line.LE = static_cast<float>(renderer.WavelengthAt(line.XE, line.YE)) - 5;
+    fm::ClippedChannels channels;
+    const std::vector<double> curve = fm::PlainWeightedCurve(bitmap, line, &channels);
+    const fm::AutoCalibrationResult result =
+        fm::AutoCalibrateWeightedCurve(curve, line, *fm::FindLineList("cfl"), channels);
+    ASSERT_EQ(result.Fit.Points.size(), 2u);
+    EXPECT_EQ(result.Fit.Degree(), 1);
+    EXPECT_NE(result.Notice.find("Nur 2 Linien erkannt (435,8, 546,1 nm): lineare Skala"), std::string::npos)
+        << result.Notice;
+    EXPECT_EQ(result.Fit.Notice, result.Notice);
+    for (double wavelength : {435.833, 546.074}) {
+        double x, y;
+        renderer.PointOf(wavelength, x, y);
+        EXPECT_NEAR(fm::CalibratedWavelength(result.Fit, x, y), wavelength, 0.1);
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "measure/calibration/LineLists.h"
 #include "measure/calibration/Peaks.h"
 
+#include <string>
 #include <vector>
 
 namespace fm {
@@ -18,6 +19,8 @@ struct IdentifiedLine {
 struct AutoCalibrationResult {
     Calibration Fit;                   // on the axis of the line measured
     std::vector<IdentifiedLine> Lines; // every line recognised, ordered by wavelength
+    // German, empty when the lines pin the scale: a blend fitted on, or only two lines (a linear scale).
+    std::string Notice;
 };
 
 struct AutoCalibrationOptions {
@@ -29,16 +32,20 @@ struct AutoCalibrationOptions {
     double ExtremeLow = 250, ExtremeHigh = 1200;
     double EncodedFullScale = 0; // as PeakOptions: the curve's full scale when it is sRGB-encoded, else 0
     // Channels that reached 255 per step of the curve (empty: unknown); clipped lines are placed by their
-    // plateaus.
+    // plateaus. The channels' curves also tell which channel carries each peak (none: any colour).
     ClippedChannels Clipped;
     // The scale fitted through the lines recognised; a polynomial takes no higher degree than they check.
     ModelChoice Model;
 };
 
 // Recognises the lamp's lines among the peaks (dips, for an absorption list) of the weighted curve measured
-// along `line` by their pattern, then fits a calibration on the precise ones among them. Lines too close to
-// another list line to be told apart from it at the photo's resolution, and peaks broader than the others,
-// are recognised but not fitted on. Throws UserError (German) naming the lamp when its pattern is not found.
+// along `line`, then fits a calibration on the precise ones among them. Pairs of strong peaks taken for
+// pairs of the lamp's lines anchor the physical model of grating and lens, whose prior puts the other lines;
+// the hypothesis that explains the most peaks, of fitting width and colour (with the channels' curves in
+// `options.Clipped`), wins. Lines too close to another list line to be told apart from it at the photo's
+// resolution, and peaks broader than the others, are recognised but not fitted on; such a blend checks the
+// scale loosely. Throws UserError (German) naming the lamp when its pattern is not found or two
+// identifications fit almost equally well.
 AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMeasureParams& line,
                                     const LineList& lamp, const AutoCalibrationOptions& options = {});
 

@@ -49,6 +49,8 @@ struct Calibration {
     // so a wrong point or a scale that guesses between its points shows.
     std::vector<double> LeaveOneOut;
     double LeaveOneOutRms = std::numeric_limits<double>::quiet_NaN(); // nm, over the finite ones
+    // German, from the automatic calibration where its lines pin the scale less than usual; else empty.
+    std::string Notice;
 
     int Degree() const { return static_cast<int>(Coefficients.size()) - 1; }
 };

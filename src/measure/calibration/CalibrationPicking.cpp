@@ -48,7 +48,7 @@ std::optional<double> TypedWavelength(std::string_view text)
 void CalibrationPicking::FindPeaks(const Bitmap32& picture, const TMeasureParams& line,
                                    const std::optional<Calibration>& active, const LineList& lamp)
 {
-    m_curve = PlainWeightedCurve(picture, line);
+    m_curve = PlainWeightedCurve(picture, line, &m_channels);
     m_peaks = WeightedCurvePeaks(m_curve, line, active, lamp.Kind);
 }
 
@@ -142,12 +142,18 @@ void CalibrationPicking::AutoCalibrate(const TMeasureParams& line, const LineLis
     // search: without one, every scale that puts the lines within the extreme wavelengths is tried.
     AutoCalibrationResult result;
     try {
-        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp, {}, ScaleGuess::EndFields, m_model);
+        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp, m_channels, ScaleGuess::EndFields, m_model);
     } catch (const UserError&) {
-        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp, {}, ScaleGuess::None, m_model);
+        result = AutoCalibrateWeightedCurve(m_curve, guess, lamp, m_channels, ScaleGuess::None, m_model);
     }
     m_points = result.Fit.Points;
+    // Two sharp lines and a blend between them: the automatic calibration bent the scale by the physical
+    // model, which the points alone would not choose.
+    if (m_model.Model == CalibrationModel::Automatic && result.Fit.Chosen.Model == CalibrationModel::Physical)
+        m_model = result.Fit.Chosen;
     refit(line);
+    if (m_fit)
+        m_fit->Notice = result.Notice;
 }
 
 void CalibrationPicking::refit(const TMeasureParams& line)

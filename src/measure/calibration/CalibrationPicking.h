@@ -66,6 +66,8 @@ private:
     void refit(const TMeasureParams& line);
 
     std::vector<double> m_curve;
+    // The channels along the line: where they clipped, and which carries each line (for AutoCalibrate).
+    ClippedChannels m_channels;
     std::vector<Peak> m_peaks;
     std::vector<CalibrationPoint> m_points;
     ModelChoice m_model;

@@ -14,10 +14,12 @@ std::vector<LineList> makeLists()
     std::vector<LineList> lists;
     lists.push_back({"hg", "Quecksilberdampflampe (Hg)", LineKind::Emission, mercuryLines()});
 
-    // Europium's red line is sharp enough to fit on; terbium's bands are broad and only mark the pattern.
+    // Europium's red line is sharp enough to fit on; terbium's bands are broad and only mark the pattern. The
+    // orange one beside mercury's yellow pair is among the brightest peaks of many photos.
     std::vector<KnownLine> fluorescent = mercuryLines();
     fluorescent.insert(fluorescent.begin() + 2, {487.7, "Tb", false});
     fluorescent.insert(fluorescent.begin() + 3, {543.0, "Tb", false});
+    fluorescent.push_back({587.5, "Tb", false});
     fluorescent.push_back({611.6, "Eu"});
     lists.push_back({"cfl", "Leuchtstofflampe (Hg, Eu, Tb)", LineKind::Emission, fluorescent});
 
