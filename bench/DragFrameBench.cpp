@@ -19,6 +19,7 @@ namespace {
 class CountingErrorBox : public fm::ErrorBox {
 public:
     void Show(const QString&, const QString&) override { ++count; }
+    void Warn(const QString&, const QString&) override { ++count; }
     int count = 0;
 };
 
