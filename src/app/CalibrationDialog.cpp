@@ -346,6 +346,8 @@ QString CalibrationDialog::FitText() const
         text += QStringLiteral(", ohne je einen Punkt vorhergesagt RMS %1 nm")
                     .arg(GermanFixed(fit->LeaveOneOutRms, 3));
     text += QLatin1Char('.');
+    if (!fit->Notice.empty())
+        text += QStringLiteral(" Hinweis: ") + QString::fromStdString(fit->Notice);
     if (const std::string warning = ExtrapolationWarning(*fit, line()); !warning.empty())
         text += QLatin1Char(' ') + QString::fromStdString(warning);
     return text;
