@@ -19,17 +19,27 @@ public:
     // lengths that is no code of the kind: over-subscribed, or incomplete where the kind allows no gap.
     bool Build(const uint8_t* lengths, size_t count, int firstLevelBits, Kind kind);
 
-    // The entry for the next bits: the symbol in bits 8 and up, the code's length in bits 0-3; 0 for bits
-    // that begin no code.
-    uint32_t Lookup(uint64_t bits) const
-    {
-        uint32_t entry = m_entries[bits & m_firstMask];
-        if (entry & kSecondLevel) {
-            const uint32_t subBits = (entry >> 4) & 7;
-            entry = m_entries[(entry >> 8) + ((bits >> m_firstBits) & ((1u << subBits) - 1))];
+    // The table as plain values, for a decoding loop to keep in registers.
+    struct View {
+        const uint32_t* entries;
+        uint64_t firstMask;
+        int firstBits;
+
+        // The entry for the next bits: the symbol in bits 8 and up, the code's length in bits 0-3; 0 for
+        // bits that begin no code.
+        uint32_t Lookup(uint64_t bits) const
+        {
+            uint32_t entry = entries[bits & firstMask];
+            if (entry & kSecondLevel) {
+                const uint32_t subBits = (entry >> 4) & 7;
+                entry = entries[(entry >> 8) + ((bits >> firstBits) & ((1u << subBits) - 1))];
+            }
+            return entry;
         }
-        return entry;
-    }
+    };
+
+    View Entries() const { return {m_entries.data(), m_firstMask, m_firstBits}; }
+    uint32_t Lookup(uint64_t bits) const { return Entries().Lookup(bits); }
 
     static uint32_t Symbol(uint32_t entry) { return entry >> 8; }
     static int Length(uint32_t entry) { return static_cast<int>(entry & 15); }

@@ -1,5 +1,7 @@
 #include "picture/Inflater.h"
 
+#include "picture/Adler32.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -18,9 +20,6 @@ constexpr size_t kCopySlack = 8;
 constexpr size_t kBatch = 256 * 1024;
 constexpr int kLiteralBits = 10;
 constexpr int kDistanceBits = 8;
-constexpr uint32_t kAdlerModulus = 65521;
-// The most bytes summed before the sums must be reduced, so that they stay within 32 bits.
-constexpr size_t kAdlerRun = 5552;
 
 constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                                   15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
@@ -80,8 +79,8 @@ void CopyMatch(uint8_t* to, size_t distance, size_t length)
 
 Inflater::Inflater(InflateInput& input, size_t largestTake, bool verify)
     : m_input(input), m_verify(verify), m_literalCode(&m_literals), m_distanceCode(&m_distances),
-      m_out(kWindow + largestTake + kBatch + kMaxMatch + kCopySlack),
-      m_limit(m_out.size() - kMaxMatch - kCopySlack)
+      m_out(new uint8_t[kWindow + largestTake + kBatch + kMaxMatch + kCopySlack]),
+      m_limit(kWindow + largestTake + kBatch)
 {
 }
 
@@ -95,7 +94,7 @@ const uint8_t* Inflater::Take(size_t count)
         MakeRoom(count - (m_write - m_read));
         Decode(m_limit);
     }
-    const uint8_t* piece = m_out.data() + m_read;
+    const uint8_t* piece = m_out.get() + m_read;
     m_read += count;
     return piece;
 }
@@ -117,7 +116,7 @@ void Inflater::MakeRoom(size_t needed)
         return;
     SumUpTo(m_write);
     const size_t keepFrom = std::min(m_read, m_write > kWindow ? m_write - kWindow : 0);
-    std::memmove(m_out.data(), m_out.data() + keepFrom, m_write - keepFrom);
+    std::memmove(m_out.get(), m_out.get() + keepFrom, m_write - keepFrom);
     m_read -= keepFrom;
     m_write -= keepFrom;
     m_summed = m_write;
@@ -125,21 +124,8 @@ void Inflater::MakeRoom(size_t needed)
 
 void Inflater::SumUpTo(size_t end)
 {
-    if (!m_verify)
-        return;
-    const uint8_t* data = m_out.data() + m_summed;
-    size_t left = end - m_summed;
-    while (left > 0) {
-        const size_t run = std::min(left, kAdlerRun);
-        for (size_t i = 0; i < run; ++i) {
-            m_adlerA += data[i];
-            m_adlerB += m_adlerA;
-        }
-        m_adlerA %= kAdlerModulus;
-        m_adlerB %= kAdlerModulus;
-        data += run;
-        left -= run;
-    }
+    if (m_verify)
+        m_adler = Adler32(m_adler, m_out.get() + m_summed, end - m_summed);
     m_summed = end;
 }
 
@@ -262,7 +248,7 @@ bool Inflater::ReadStoredHeader()
 
 bool Inflater::CopyStored(size_t limit)
 {
-    uint8_t* out = m_out.data();
+    uint8_t* out = m_out.get();
     while (m_storedLeft > 0 && m_write < limit) {
         if (m_count > 0) {
             // Whole bytes still in the bit buffer come first.
@@ -368,53 +354,95 @@ bool Inflater::ReadCodeLengths(const HuffmanTable& lengthCode, uint8_t* lengths,
 }
 
 // Literals and matches until the block's end or the limit. At most 48 bits make one literal or match with
-// its extra bits, so one refill serves each.
+// its extra bits, so one refill serves each. The bit buffer lives in locals here: the members could be
+// aliased by the bytes written and would go back to memory after each of them.
 bool Inflater::DecodeCodes(size_t limit)
 {
-    uint8_t* out = m_out.data();
+    uint8_t* const out = m_out.get();
     size_t write = m_write;
-    const HuffmanTable& literalCode = *m_literalCode;
-    const HuffmanTable& distanceCode = *m_distanceCode;
+    const HuffmanTable::View literalCode = m_literalCode->Entries();
+    const HuffmanTable::View distanceCode = m_distanceCode->Entries();
+    uint64_t bits = m_bits;
+    int count = m_count;
+    int padded = m_padded;
+    const uint8_t* next = m_next;
+    const uint8_t* end = m_end;
+    const auto save = [&] {
+        m_bits = bits;
+        m_count = count;
+        m_next = next;
+        m_write = write;
+    };
+    const auto stop = [&](InflateState state) {
+        save();
+        return Stop(state);
+    };
     while (write < limit) {
-        Refill();
-        uint32_t entry = literalCode.Lookup(m_bits);
-        if (HuffmanTable::Length(entry) == 0)
-            return Stop(InflateState::Damaged);
-        Drop(HuffmanTable::Length(entry));
+        if (count < 48) {
+            if (end - next >= 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, next, 8);
+                bits |= word << count;
+                next += (63 - count) >> 3;
+                count |= 56;
+            } else {
+                save();
+                Refill();
+                bits = m_bits;
+                count = m_count;
+                padded = m_padded;
+                next = m_next;
+                end = m_end;
+            }
+        }
+        uint32_t entry = literalCode.Lookup(bits);
+        int length = HuffmanTable::Length(entry);
+        if (length == 0)
+            return stop(InflateState::Damaged);
+        bits >>= length;
+        count -= length;
         uint32_t symbol = HuffmanTable::Symbol(entry);
         if (symbol < 256) {
-            if (Overran())
-                return Stop(InflateState::Short);
+            if (count < padded)
+                return stop(InflateState::Short);
             out[write++] = static_cast<uint8_t>(symbol);
             continue;
         }
         if (symbol == 256) {
-            m_write = write;
-            if (Overran())
-                return Stop(InflateState::Short);
+            if (count < padded)
+                return stop(InflateState::Short);
+            save();
             m_block = m_lastBlock ? Block::Trailer : Block::Header;
             return true;
         }
         symbol -= 257;
         if (symbol >= kLengthBase.size())
-            return Stop(InflateState::Damaged);
-        const size_t length = kLengthBase[symbol] + Bits(kLengthExtra[symbol]);
-        Drop(kLengthExtra[symbol]);
-        entry = distanceCode.Lookup(m_bits);
+            return stop(InflateState::Damaged);
+        const int lengthExtra = kLengthExtra[symbol];
+        const size_t matchLength =
+            kLengthBase[symbol] + static_cast<size_t>(bits & ((uint64_t(1) << lengthExtra) - 1));
+        bits >>= lengthExtra;
+        count -= lengthExtra;
+        entry = distanceCode.Lookup(bits);
         symbol = HuffmanTable::Symbol(entry);
-        if (HuffmanTable::Length(entry) == 0 || symbol >= kDistanceBase.size())
-            return Stop(InflateState::Damaged);
-        Drop(HuffmanTable::Length(entry));
-        const size_t distance = kDistanceBase[symbol] + Bits(kDistanceExtra[symbol]);
-        Drop(kDistanceExtra[symbol]);
-        if (Overran())
-            return Stop(InflateState::Short);
+        length = HuffmanTable::Length(entry);
+        if (length == 0 || symbol >= kDistanceBase.size())
+            return stop(InflateState::Damaged);
+        bits >>= length;
+        count -= length;
+        const int distanceExtra = kDistanceExtra[symbol];
+        const size_t distance =
+            kDistanceBase[symbol] + static_cast<size_t>(bits & ((uint64_t(1) << distanceExtra) - 1));
+        bits >>= distanceExtra;
+        count -= distanceExtra;
+        if (count < padded)
+            return stop(InflateState::Short);
         if (distance > write)
-            return Stop(InflateState::Damaged);
-        CopyMatch(out + write, distance, length);
-        write += length;
+            return stop(InflateState::Damaged);
+        CopyMatch(out + write, distance, matchLength);
+        write += matchLength;
     }
-    m_write = write;
+    save();
     return true;
 }
 
@@ -430,7 +458,7 @@ bool Inflater::ReadTrailer()
     if (Overran())
         return Stop(InflateState::Short);
     SumUpTo(m_write);
-    if (m_verify && stored != ((m_adlerB << 16) | m_adlerA))
+    if (m_verify && stored != m_adler)
         return Stop(InflateState::Damaged);
     m_state = InflateState::Ended;
     return true;

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace fm {
 
@@ -94,13 +94,13 @@ private:
     const HuffmanTable* m_literalCode;
     const HuffmanTable* m_distanceCode;
 
-    std::vector<uint8_t> m_out;
+    // Not cleared: only what was decoded is ever read.
+    std::unique_ptr<uint8_t[]> m_out;
     size_t m_limit = 0; // where decoding stops, a longest match short of the buffer's end
     size_t m_read = 0;  // the first byte not yet taken
     size_t m_write = 0; // the end of the data decoded so far
     size_t m_summed = 0;
-    uint32_t m_adlerA = 1;
-    uint32_t m_adlerB = 0;
+    uint32_t m_adler = 1;
 };
 
 } // namespace fm

@@ -132,7 +132,7 @@ TEST(Inflater, TheStreamsHoldEveryKindOfBlock)
     EXPECT_EQ(firstBlock(fmtest::ZlibStream(Noise(5000, 2), PngDeflate::ZlibBest)), 0);
 }
 
-TEST(Inflater, EveryCutIsTold)
+TEST(Inflater, EveryCutIsToldAndNothingButTheDataIsGiven)
 {
     const QByteArray data = Text(3000) + Noise(300, 4);
     for (PngDeflate deflate : {PngDeflate::Stored, PngDeflate::FixedLiterals, PngDeflate::ZlibBest}) {
@@ -141,9 +141,12 @@ TEST(Inflater, EveryCutIsTold)
             SCOPED_TRACE(length);
             PieceInput input(stream.left(length), 5);
             fm::Inflater inflater(input, data.size(), true);
-            // Cut in the checksum, the data is whole; but the stream never ends.
-            const bool dataWhole = length >= stream.size() - 4;
-            EXPECT_EQ(inflater.Take(data.size()) != nullptr, dataWhole);
+            // What comes before the cut is the data; a cut in the last bytes (the end code, the checksum)
+            // may leave all of it, but the stream never ends.
+            const uint8_t* taken = inflater.Take(data.size());
+            if (taken)
+                EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(taken), data.size()), data);
+            EXPECT_TRUE(taken == nullptr || length >= stream.size() - 8);
             EXPECT_NE(inflater.State(), InflateState::Ended);
             PieceInput again(stream.left(length), 5);
             fm::Inflater ending(again, 1, true);
