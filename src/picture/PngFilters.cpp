@@ -31,8 +31,34 @@ void UnfilterUp(const uint8_t* filtered, const uint8_t* previous, uint8_t* row, 
         row[i] = static_cast<uint8_t>(filtered[i] + previous[i]);
 }
 
+// RGB and RGBA rows with the pixel's size known when compiled: the bytes of the pixel to the left stay in
+// registers, each channel's chain of sums runs beside the others.
+bool WholePixels(size_t size, size_t step)
+{
+    return (step == 3 || step == 4) && size % step == 0;
+}
+
+template <size_t kStep>
+void UnfilterAveragePixels(const uint8_t* filtered, const uint8_t* previous, uint8_t* row, size_t size)
+{
+    uint8_t left[kStep] = {};
+    for (size_t i = 0; i < size; i += kStep) {
+        for (size_t c = 0; c < kStep; ++c) {
+            left[c] = static_cast<uint8_t>(filtered[i + c] + (left[c] + previous[i + c]) / 2);
+            row[i + c] = left[c];
+        }
+    }
+}
+
 void UnfilterAverage(const uint8_t* filtered, const uint8_t* previous, uint8_t* row, size_t size, size_t step)
 {
+    if (WholePixels(size, step)) {
+        if (step == 3)
+            UnfilterAveragePixels<3>(filtered, previous, row, size);
+        else
+            UnfilterAveragePixels<4>(filtered, previous, row, size);
+        return;
+    }
     for (size_t i = 0; i < size && i < step; ++i)
         row[i] = static_cast<uint8_t>(filtered[i] + previous[i] / 2);
     for (size_t i = step; i < size; ++i)
