@@ -3,6 +3,7 @@
 #include "common/UserError.h"
 #include "picture/JpegDecoder.h"
 #include "picture/MetafileName.h"
+#include "picture/PngDecoder.h"
 #include "picture/RasterCodec.h"
 #include "picture/RawFile.h"
 
@@ -101,13 +102,17 @@ Bitmap32 KeepRegion(const Bitmap32& whole, const PictureRegion& region)
 }
 
 // JPEG through our own decoder, which can skip what the region does not need and tells where a cut file
-// ends; camera raw files through LibRaw in the raw helper (a preview only where the whole picture is asked
-// for); every other format, the JPEGs it leaves (CMYK) and the TIFF files that are no raw files through Qt's
-// readers.
+// ends; a PNG's region through ours, which stops below it; camera raw files through LibRaw in the raw helper
+// (a preview only where the whole picture is asked for); every other format, the JPEGs and PNGs they leave
+// (CMYK; 16-bit, interlaced, damaged) and the TIFF files that are no raw files through Qt's readers.
 bool DecodeRaster(QFile& file, const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
                   int* missingFromRow)
 {
     const QByteArray head = file.peek(16);
+    // A whole PNG stays with Qt's reader, which the window has always used.
+    if (LooksLikePng(head) && !region.IsEverything() &&
+        DecodePng(file, fileName, region, bitmap) == PngOutcome::Decoded)
+        return true;
     if (LooksLikeJpeg(head)) {
         const JpegDecoding decoded = DecodeJpeg(file, fileName, region, bitmap);
         if (decoded.outcome != JpegOutcome::Unhandled) {

@@ -29,8 +29,8 @@ bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* pictur
                        int* missingFromRow = nullptr);
 
 // The same for the pixels of a region only: the bitmap has the picture's size and is sparse, holding the
-// region's pixels and 0 elsewhere. A JPEG is decoded only as far as the region needs; other formats are
-// decoded whole and then only the region is kept.
+// region's pixels and 0 elsewhere. A JPEG and most PNG files are decoded only as far as the region needs;
+// other formats are decoded whole and then only the region is kept.
 bool DecodePictureRegion(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
                          int* missingFromRow = nullptr);
 

@@ -1,6 +1,7 @@
 #include "picture/JpegDecoder.h"
 
 #include "picture/PictureErrors.h"
+#include "picture/RegionFill.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -209,9 +210,7 @@ private:
             static_cast<JDIMENSION>(std::min(columns.last + kEdgeMargin, width - 1)) - left + 1;
         if (cropWidth < m_info.output_width)
             jpeg_crop_scanline(&m_info, &left, &cropWidth);
-        // A strip along the rows fills most of each of its rows: their memory at once is cheaper than a fault
-        // per page. A steep strip takes a little of every row: the pages of each row's part, one call a row.
-        const bool whole = MostlyWhole(rows, width);
+        const bool whole = FillsMostOfItsRows(m_region, rows, width);
         if (whole)
             bitmap.PopulateRows(rows.first, rows.last);
         SkipTo(static_cast<JDIMENSION>(std::max(rows.first - kEdgeMargin, 0)));
@@ -231,17 +230,6 @@ private:
                 target[x] = m_row[static_cast<size_t>(x) - left] | 0xFF000000u;
         }
         FinishOrStop(complete);
-    }
-
-    // Whether the region's pixels fill at least half of its rows.
-    bool MostlyWhole(PixelSpan rows, int width) const
-    {
-        int64_t pixels = 0;
-        for (int y = rows.first; y <= rows.last; ++y) {
-            const PixelSpan span = m_region.Columns(y, width);
-            pixels += span.Empty() ? 0 : span.last - span.first + 1;
-        }
-        return pixels * 2 >= static_cast<int64_t>(rows.last - rows.first + 1) * width;
     }
 
     // Skips in one go. A cut met on the way is told at the row where skipping began; then, and only then,
