@@ -144,8 +144,9 @@ TEST(Inflater, EveryCutIsToldAndNothingButTheDataIsGiven)
             // What comes before the cut is the data; a cut in the last bytes (the end code, the checksum)
             // may leave all of it, but the stream never ends.
             const uint8_t* taken = inflater.Take(data.size());
-            if (taken)
+            if (taken) {
                 EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(taken), data.size()), data);
+            }
             EXPECT_TRUE(taken == nullptr || length >= stream.size() - 8);
             EXPECT_NE(inflater.State(), InflateState::Ended);
             PieceInput again(stream.left(length), 5);
