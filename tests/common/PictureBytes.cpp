@@ -5,16 +5,12 @@
 
 namespace fmtest {
 
-namespace {
-
 void AppendBig32(QByteArray& bytes, quint32 value)
 {
     char big[4];
     qToBigEndian(value, big);
     bytes.append(big, 4);
 }
-
-} // namespace
 
 QByteArray Encode(const QImage& image, const char* format)
 {

@@ -9,6 +9,8 @@ namespace fmtest {
 QByteArray Encode(const QImage& image, const char* format);
 QByteArray FirstHalf(const QByteArray& bytes);
 
+// A 32-bit number as PNG and zlib write it: most significant byte first.
+void AppendBig32(QByteArray& bytes, quint32 value);
 quint32 Crc32(const QByteArray& bytes);
 // A PNG chunk: length, the type and data given, CRC.
 QByteArray PngChunk(const QByteArray& typeAndData);

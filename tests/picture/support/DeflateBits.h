@@ -10,8 +10,9 @@ class DeflateBits {
 public:
     void Bits(quint32 value, int count)
     {
+        // Bits beyond the value's 32 are zeros (padding written as one long run).
         for (int i = 0; i < count; ++i)
-            Bit((value >> i) & 1);
+            Bit(i < 32 ? (value >> i) & 1 : 0);
     }
     void Code(quint32 code, int length)
     {

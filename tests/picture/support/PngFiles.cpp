@@ -12,13 +12,6 @@ namespace fmtest {
 
 namespace {
 
-void AppendBig32(QByteArray& bytes, quint32 value)
-{
-    char big[4];
-    qToBigEndian(value, big);
-    bytes.append(big, 4);
-}
-
 int Paeth(int left, int above, int aboveLeft)
 {
     const int estimate = left + above - aboveLeft;
