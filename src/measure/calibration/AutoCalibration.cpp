@@ -15,6 +15,8 @@ namespace {
 
 // Hypotheses come from pairs of the strongest peaks taken for pairs of the list's precise lines.
 constexpr size_t kStrongPeaks = 14;
+// At most this many pairs of peaks and lines anchor a scale (a fluorescent lamp needs about 3300).
+constexpr size_t kMostAnchors = 6000;
 // Two anchors and the prior leave the lens open: these are tried (half the line over the focal length; 0 is
 // a straight scale), with the lens axis in the middle of the line and to either side of it.
 // Even steps in G², the scale's bend.
@@ -306,14 +308,81 @@ bool conflicting(const Problem& problem, const Hypothesis& a, const Hypothesis& 
     return false;
 }
 
+using PeakPair = std::pair<size_t, size_t>; // in the order along the line
+
+// Every pair of the strong peaks (given strongest first), each in the order along the line: the pairs in
+// that order too, or, where they would anchor more scales than the search tries (a lamp of many lines on a
+// noisy curve), the pairs of stronger peaks first.
+std::vector<PeakPair> anchorPairs(std::vector<size_t> strong, size_t linePairs)
+{
+    std::vector<PeakPair> pairs;
+    if (strong.size() * (strong.size() - 1) / 2 * linePairs <= kMostAnchors)
+        std::sort(strong.begin(), strong.end());
+    for (size_t j = 1; j < strong.size(); ++j)
+        for (size_t i = 0; i < j; ++i)
+            pairs.push_back(std::minmax(strong[i], strong[j]));
+    if (strong.size() * (strong.size() - 1) / 2 * linePairs <= kMostAnchors)
+        std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
 struct SearchResult {
     Hypothesis best, rival; // rival: the best one naming the lines otherwise
 };
 
+std::vector<Hypothesis> sortedBest(std::vector<Hypothesis> hypotheses)
+{
+    std::stable_sort(hypotheses.begin(), hypotheses.end(),
+                     [](const Hypothesis& a, const Hypothesis& b) { return a.score > b.score; });
+    return hypotheses;
+}
+
+// Adds the scales through two anchors (a peak taken for a line each) under every lens tried; keeps those
+// that score within 3 of the best so far, the best first.
+void addAnchored(const Problem& problem, const double (&at)[2], const double (&w)[2],
+                 const std::vector<size_t>& strongest, std::vector<Hypothesis>& hypotheses)
+{
+    for (double bend = 0; bend <= kMostLensBend; bend += kLensBendStep)
+        for (double axis : kAxes) {
+            const double g = std::sqrt(bend);
+            const std::optional<SearchScale> scale =
+                AnchoredScale(problem.steps, at[0], w[0], at[1], w[1], g, axis);
+            if (!scale || !plausible(problem, *scale, at, w))
+                continue;
+            Hypothesis h = evaluate(problem, *scale, strongest);
+            if (hypotheses.empty() || h.score > hypotheses.front().score - 3)
+                hypotheses.push_back(std::move(h));
+            if (hypotheses.back().score > hypotheses.front().score)
+                std::swap(hypotheses.front(), hypotheses.back());
+        }
+}
+
+// The hypotheses from each pair of peaks taken for each pair of precise lines far enough apart and of the
+// peaks' colours, best first. A lamp of many lines (neon) would try tens of thousands of anchors on a noisy
+// curve: at most kMostAnchors are tried, the strongest peaks' pairs first.
+std::vector<Hypothesis> anchoredHypotheses(const Problem& problem, const std::vector<PeakPair>& pairs,
+                                           const std::vector<size_t>& precise,
+                                           const std::vector<size_t>& strongest)
+{
+    std::vector<Hypothesis> hypotheses;
+    size_t anchors = 0;
+    for (const auto& [first, second] : pairs)
+        for (size_t a : precise)
+            for (size_t b : precise) {
+                const double at[2] = {problem.peaks[first].Step, problem.peaks[second].Step};
+                const double w[2] = {problem.lamp.Lines[a].Wavelength, problem.lamp.Lines[b].Wavelength};
+                if (!(std::fabs(w[1] - w[0]) >= kAnchorsApart) || !ColourFits(problem.colours[first], w[0]) ||
+                    !ColourFits(problem.colours[second], w[1]))
+                    continue;
+                if (++anchors > kMostAnchors)
+                    return sortedBest(std::move(hypotheses));
+                addAnchored(problem, at, w, strongest, hypotheses);
+            }
+    return sortedBest(std::move(hypotheses));
+}
+
 SearchResult search(const Problem& problem)
 {
-    std::vector<size_t> strong = strongestPeaks(problem, kStrongPeaks);
-    std::sort(strong.begin(), strong.end());
     const std::vector<size_t> strongest = strongestPeaks(problem, kStrongestChecked);
     std::vector<size_t> precise;
     for (size_t l = 0; l < problem.lamp.Lines.size(); ++l)
@@ -324,36 +393,12 @@ SearchResult search(const Problem& problem)
         precise.resize(problem.lamp.Lines.size());
         std::iota(precise.begin(), precise.end(), 0);
     }
-    std::vector<Hypothesis> hypotheses;
-    for (size_t i = 0; i < strong.size(); ++i)
-        for (size_t j = i + 1; j < strong.size(); ++j)
-            for (size_t a : precise)
-                for (size_t b : precise) {
-                    const double at[2] = {problem.peaks[strong[i]].Step, problem.peaks[strong[j]].Step};
-                    const double w[2] = {problem.lamp.Lines[a].Wavelength, problem.lamp.Lines[b].Wavelength};
-                    if (!(std::fabs(w[1] - w[0]) >= kAnchorsApart) ||
-                        !ColourFits(problem.colours[strong[i]], w[0]) ||
-                        !ColourFits(problem.colours[strong[j]], w[1]))
-                        continue;
-                    for (double bend = 0; bend <= kMostLensBend; bend += kLensBendStep)
-                        for (double axis : kAxes) {
-                            const double g = std::sqrt(bend);
-                            const std::optional<SearchScale> scale =
-                                AnchoredScale(problem.steps, at[0], w[0], at[1], w[1], g, axis);
-                            if (!scale || !plausible(problem, *scale, at, w))
-                                continue;
-                            Hypothesis h = evaluate(problem, *scale, strongest);
-                            if (hypotheses.empty() || h.score > hypotheses.front().score - 3)
-                                hypotheses.push_back(std::move(h));
-                            if (hypotheses.back().score > hypotheses.front().score)
-                                std::swap(hypotheses.front(), hypotheses.back());
-                        }
-                }
+    const std::vector<Hypothesis> hypotheses = anchoredHypotheses(
+        problem, anchorPairs(strongestPeaks(problem, kStrongPeaks), precise.size() * precise.size()), precise,
+        strongest);
     SearchResult result;
     if (hypotheses.empty())
         return result;
-    std::stable_sort(hypotheses.begin(), hypotheses.end(),
-                     [](const Hypothesis& a, const Hypothesis& b) { return a.score > b.score; });
     result.best = hypotheses.front();
     for (const Hypothesis& h : hypotheses)
         if (conflicting(problem, result.best, h) || conflicting(problem, h, result.best)) {
@@ -716,7 +761,7 @@ double looseTolerance(const Problem& problem, const SearchScale& scale, const Un
     return std::max(kLooseCheckNm, kLooseCheckWidths * widthNm(problem, scale, *unfitted.blend));
 }
 
-std::string lineNames(const Problem& problem, const std::vector<Match>& matches, bool fitted)
+std::string lineNames(const std::vector<Match>& matches, bool fitted)
 {
     std::string names;
     for (const Match& m : matches)
@@ -745,8 +790,8 @@ std::string blendNames(const Problem& problem, const std::vector<Unfitted>& unfi
     const bool several = unchecked.size() > 1;
     throw InputError(
         "Automatische Kalibrierung: von der Lampe „" + problem.lamp.DisplayName +
-        "“ sind nur die Linien bei " + lineNames(problem, matches, true) + " nm scharf zu erkennen; " +
-        unresolved + " nm " + (several ? "zeigen" : "zeigt") +
+        "“ sind nur die Linien bei " + lineNames(matches, true) + " nm scharf zu erkennen; " + unresolved +
+        " nm " + (several ? "zeigen" : "zeigt") +
         " keine eigene scharfe Spitze (mit Nachbarlinien verschmolzen), und die verschmolzene Spitze liegt " +
         (miss < 1e300 ? GermanNumber(miss, 2) + " nm neben der Skala" : "nicht bei der Skala") +
         ": die Zuordnung ist unsicher. Bitte das Spektrum schärfer aufnehmen oder Punkte von Hand setzen.");
@@ -882,10 +927,9 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
             std::max(worstMiss, blendMiss(problem, scale, matches, u) - looseTolerance(problem, scale, u));
     for (const Unfitted& u : unfitted)
         if (!u.blend)
-            notRecognised(lamp, ": " + lamp.Lines[u.line].Name + " " +
-                                    GermanNumber(lamp.Lines[u.line].Wavelength, 1) +
-                                    " nm fehlt zwischen den erkannten Linien " +
-                                    lineNames(problem, matches, true) + " nm");
+            notRecognised(
+                lamp, ": " + lamp.Lines[u.line].Name + " " + GermanNumber(lamp.Lines[u.line].Wavelength, 1) +
+                          " nm fehlt zwischen den erkannten Linien " + lineNames(matches, true) + " nm");
     if (!unfitted.empty() && worstMiss > 0) {
         double miss = 0;
         for (const Unfitted& u : unfitted)
@@ -906,17 +950,16 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
         // Two sharp lines and a blend between them that agrees: the physical model's prior bends the scale
         // between the two as a grating and a lens do, closer than a straight line or the blend's own place.
         model.Model = CalibrationModel::Physical;
-        notice = "Nur " + std::to_string(places) + " Linien scharf erkannt (" +
-                 lineNames(problem, matches, true) +
+        notice = "Nur " + std::to_string(places) + " Linien scharf erkannt (" + lineNames(matches, true) +
                  " nm); die Skala folgt dazwischen dem Modell von Gitter und Objektiv, geprüft an " +
                  blendNames(problem, unfitted) + " in einer verschmolzenen Spitze.";
     } else if (places < 3) {
-        notice = "Nur " + std::to_string(places) + " Linien erkannt (" + lineNames(problem, matches, true) +
+        notice = "Nur " + std::to_string(places) + " Linien erkannt (" + lineNames(matches, true) +
                  " nm): lineare Skala, jenseits der Linien ungenau.";
     }
     if (nominalOnly(lamp))
         notice += std::string(notice.empty() ? "" : " ") + "Die Skala folgt den Nennwellenlängen (" +
-                  lineNames(problem, matches, true) + " nm), die um einige Nanometer abweichen können.";
+                  lineNames(matches, true) + " nm), die um einige Nanometer abweichen können.";
     if (model.Model == CalibrationModel::Polynomial)
         model.Degree = std::min(model.Degree, static_cast<int>(places) - 1);
     result.Fit = FitCalibration(points, line, model);
