@@ -117,8 +117,9 @@ TEST(RunCliPhotometry, OptionsGiveLightLessDarkOverTheReference)
         for (size_t i = 1; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].size(), c.header.size());
             EXPECT_NEAR(ToDouble(rows[i][1]), c.value, 1e-3 * std::abs(c.value)) << i;
-            if (c.absorbance)
+            if (c.absorbance) {
                 EXPECT_NEAR(ToDouble(rows[i][2]), *c.absorbance, 1e-4) << i;
+            }
         }
     }
 }

@@ -132,10 +132,11 @@ TEST(StripRegion, KeepsToTheStrip)
     EXPECT_GE(columns.last, 5901);
     EXPECT_LE(columns.last, 5904);
     // A diagonal one holds each row's crossing only.
-    texts.XS = "0";
-    texts.YS = "0";
-    texts.XE = "5999";
-    texts.YE = "3999";
+    // Moved in whole: copying short literals into the fields trips a false -Wstringop-overflow of GCC 12.
+    texts.XS = std::string("0");
+    texts.YS = std::string("0");
+    texts.XE = std::string("5999");
+    texts.YE = std::string("3999");
     const PictureRegion diagonal = fm::StripRegion(fm::ReadMeasureParams(texts));
     const PixelSpan middle = diagonal.Columns(2000, 6000);
     EXPECT_LT(middle.last - middle.first, 120);
