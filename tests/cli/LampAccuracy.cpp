@@ -30,10 +30,6 @@ using test::RunTool;
 using test::Scratch;
 using test::ToDouble;
 
-// CIE illuminant A is Planck's law at 2848 K with the second radiation constant of its time, 1.435e7 nm K;
-// the renderer's constant is today's 1.4388e7, so a halogen lamp that is illuminant A has this temperature.
-constexpr double kIlluminantAKelvin = 2848 * 1.4388 / 1.435;
-
 // A studio halogen lamp.
 double halogen3200(double nm)
 {
@@ -212,7 +208,7 @@ void expectClose(const Figures& measured, const Figures& truth)
 // of codes taken as the spectrum, for the README.
 TEST(RunCliLightMeasurement, SixLampKindsMeasureToTheirTrueFigures)
 {
-    const ReferenceLamp illuminantA{kIlluminantAKelvin, "A"};
+    const ReferenceLamp illuminantA{fmtest::kIlluminantAKelvin, "A"};
     const std::vector<LampCase> lamps = {
         // Exposed for its brightest line, most of its light is dim and noisy: four photos averaged.
         {"triband fluorescent", test::TribandFluorescent, illuminantA, 0.7, 4},

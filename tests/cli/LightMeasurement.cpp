@@ -25,15 +25,12 @@ using test::RunTool;
 using test::Scratch;
 using test::ToDouble;
 
-// CIE illuminant A is Planck's law at 2848 K with the second radiation constant of its time, 1.435e7 nm K;
-// the renderer's constant is today's 1.4388e7, so a halogen lamp that is illuminant A has this temperature.
-constexpr double kHalogenKelvin = 2848 * 1.4388 / 1.435;
-
 struct Photos {
     Scratch scratch;
     fmtest::LightPhotoRenderer renderer;
-    std::string halogen = save(
-        "halogen.png", renderer.Photo([](double nm) { return fmtest::BlackBody(nm, kHalogenKelvin); }, 11));
+    std::string halogen =
+        save("halogen.png",
+             renderer.Photo([](double nm) { return fmtest::BlackBody(nm, fmtest::kIlluminantAKelvin); }, 11));
     std::string led = save("led.png", renderer.Photo(fmtest::WarmWhiteLed, 12));
     std::string shortTable = scratch.WriteText("short.csv", "wavelength,power\n500,1\n550,2\n600,1\n");
     std::string brokenTable = scratch.WriteText("broken.csv", "wavelength,power\n500,eins\n");

@@ -121,6 +121,23 @@ double FilterPhotoRenderer::LampLight(double column) const
     return kWeights[0] * light[0] + kWeights[1] * light[1] + kWeights[2] * light[2];
 }
 
+double FilterPhotoRenderer::SlitLight(int y) const
+{
+    const FilterScene& s = m_scene;
+    const double edge = 2 * std::sqrt(2.0); // softness of the slit image's upper and lower edges
+    const double across = (y - s.row) / s.slitHalfHeight;
+    return 0.5 *
+           (std::erf((y - s.row + s.slitHalfHeight) / edge) -
+            std::erf((y - s.row - s.slitHalfHeight) / edge)) *
+           (1 - 0.15 * across * across);
+}
+
+double FilterPhotoRenderer::StrayLight(int x, int y) const
+{
+    const FilterScene& s = m_scene;
+    return s.strayLight * (1 + s.strayGradientX * x / s.width + s.strayGradientY * y / s.height);
+}
+
 fm::TMeasureParams FilterPhotoRenderer::Line(float width) const
 {
     fm::TMeasureParams params;
@@ -165,17 +182,10 @@ fm::Bitmap32 FilterPhotoRenderer::render(Light light, uint64_t seed) const
     fm::Bitmap32 bitmap;
     bitmap.SetSize(s.width, s.height);
     uint32_t* pixel = bitmap.Bits();
-    const double edge = 2 * std::sqrt(2.0); // softness of the slit image's upper and lower edges
     for (int y = 0; y < s.height; ++y) {
-        const double across = (y - s.row) / s.slitHalfHeight;
-        // The slit image: soft edges, a little darker towards them.
-        const double slit = 0.5 *
-                            (std::erf((y - s.row + s.slitHalfHeight) / edge) -
-                             std::erf((y - s.row - s.slitHalfHeight) / edge)) *
-                            (1 - 0.15 * across * across);
+        const double slit = SlitLight(y);
         for (int x = 0; x < s.width; ++x) {
-            const double stray =
-                s.strayLight * (1 + s.strayGradientX * x / s.width + s.strayGradientY * y / s.height);
+            const double stray = StrayLight(x, y);
             uint32_t color = 0xFF000000u;
             for (int c = 0; c < 3; ++c) {
                 const double signal = columns[static_cast<size_t>(x)][c] * slit + stray * kAmbientTint[c];
@@ -188,6 +198,29 @@ fm::Bitmap32 FilterPhotoRenderer::render(Light light, uint64_t seed) const
         }
     }
     return bitmap;
+}
+
+TransmittanceError TransmittanceAgainstTruth(const FilterPhotoRenderer& renderer,
+                                             const fm::TMeasureParams& line, const fm::Series& relative)
+{
+    const int64_t n = line.StepCount;
+    double peak = 0;
+    for (int64_t i = 0; i <= n; ++i)
+        peak = std::max(peak, renderer.LampLight(fm::StepValue(line.XS, line.XE, i, n)));
+    TransmittanceError error;
+    double squares = 0;
+    for (int64_t i = 0; i <= n; ++i) {
+        const double column = fm::StepValue(line.XS, line.XE, i, n);
+        if (renderer.LampLight(column) < 0.2 * peak)
+            continue;
+        const double truth = renderer.Transmittance(renderer.WavelengthAtColumn(column));
+        const double difference = relative.YValue(static_cast<int>(i)) / 100 - truth;
+        squares += difference * difference;
+        error.worst = std::max(error.worst, std::abs(difference));
+        ++error.points;
+    }
+    error.rms = std::sqrt(squares / error.points);
+    return error;
 }
 
 } // namespace fmtest

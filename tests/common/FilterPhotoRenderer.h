@@ -6,6 +6,7 @@
 // with a gradient across the picture, the sensor's black level, shot and read noise, the sRGB transfer
 // function and rounding to 8 bits. The renderer knows the true transmittance at every column.
 #include "measure/params/TMeasureParams.h"
+#include "measure/profile/Series.h"
 #include "measure/raster/Bitmap32.h"
 
 #include <array>
@@ -74,6 +75,11 @@ public:
     // the wavelengths of the two ends.
     fm::TMeasureParams Line(float width) const;
 
+    // The share of the slit's light that reaches row y: soft edges, a little darker towards them.
+    double SlitLight(int y) const;
+    // The linear ambient light at a pixel, before its tint.
+    double StrayLight(int x, int y) const;
+
 private:
     enum class Light { Lamp, Filtered, Off };
     fm::Bitmap32 render(Light light, uint64_t seed) const;
@@ -83,5 +89,15 @@ private:
     FilterScene m_scene;
     double m_scale = 1; // makes the lamp's brightest channel reach the exposure
 };
+
+// The error of a transmittance curve (relative values in %, along `line`) against the renderer's truth over
+// the well-lit range (the lamp above 20 % of its peak).
+struct TransmittanceError {
+    double rms = 0;
+    double worst = 0;
+    int points = 0;
+};
+TransmittanceError TransmittanceAgainstTruth(const FilterPhotoRenderer& renderer,
+                                             const fm::TMeasureParams& line, const fm::Series& relative);
 
 } // namespace fmtest

@@ -73,6 +73,10 @@ private:
     LightScene m_scene;
 };
 
+// CIE illuminant A is Planck's law at 2848 K with the second radiation constant of its time, 1.435e7 nm K;
+// BlackBody uses today's 1.4388e7, so a halogen lamp that is illuminant A has this temperature.
+constexpr double kIlluminantAKelvin = 2848 * 1.4388 / 1.435;
+
 // Relative spectral powers of lamps to photograph, wavelength in nm.
 // A black body (Planck's law) at `kelvin`.
 double BlackBody(double nm, double kelvin);

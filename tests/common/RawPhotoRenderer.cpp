@@ -45,16 +45,10 @@ std::vector<std::array<double, 3>> RawPhotoRenderer::light(SceneLight which, uin
     std::mt19937_64 engine(seed);
     std::vector<std::array<double, 3>> pixels;
     pixels.reserve(size_t(s.width) * size_t(s.height));
-    const double edge = 2 * std::sqrt(2.0);
     for (int y = 0; y < s.height; ++y) {
-        const double across = (y - s.row) / s.slitHalfHeight;
-        const double slit = 0.5 *
-                            (std::erf((y - s.row + s.slitHalfHeight) / edge) -
-                             std::erf((y - s.row - s.slitHalfHeight) / edge)) *
-                            (1 - 0.15 * across * across);
+        const double slit = m_physics.SlitLight(y);
         for (int x = 0; x < s.width; ++x) {
-            const double stray =
-                s.strayLight * (1 + s.strayGradientX * x / s.width + s.strayGradientY * y / s.height);
+            const double stray = m_physics.StrayLight(x, y);
             std::array<double, 3> pixel{};
             for (int c = 0; c < 3; ++c) {
                 const double signal = columns[size_t(x)][size_t(c)] * slit + stray * kAmbientTint[size_t(c)];

@@ -1,6 +1,7 @@
 // The profile of raw photosites: each colour's light from its own photosites, black level subtracted, white
 // level at 255, against values worked out here from the photosites' formulas.
 #include "measure/profile/MosaicProfile.h"
+#include "common/MeasureFixtures.h"
 
 #include "measure/raster/Mosaic.h"
 
@@ -65,19 +66,7 @@ std::shared_ptr<const Mosaic> makeMosaic(int width, int height, const MosaicLayo
 
 TMeasureParams line(float xs, float ys, float xe, float ye, float width)
 {
-    TMeasureParams params;
-    params.XS = xs;
-    params.YS = ys;
-    params.XE = xe;
-    params.YE = ye;
-    params.LS = 400;
-    params.LE = 700;
-    params.Width = width;
-    params.FactorR = 0.3f;
-    params.FactorG = 0.5f;
-    params.FactorB = 0.2f;
-    fm::DeriveGeometry(params);
-    return params;
+    return fmtest::LineParams(xs, ys, xe, ye, width, 400, 700);
 }
 
 // Each colour flat at its own light, each tile position with its own black level: every step inside the

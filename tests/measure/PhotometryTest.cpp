@@ -337,36 +337,6 @@ TEST(AbsorbanceTest, IsMinusLog10OfTheTransmittanceOrNone)
     }
 }
 
-// The error of a transmittance curve against the truth over the well-lit range.
-struct TransmittanceError {
-    double rms = 0;
-    double worst = 0;
-    int points = 0;
-};
-
-TransmittanceError transmittanceError(const FilterPhotoRenderer& renderer, const TMeasureParams& params,
-                                      const Series& relative)
-{
-    const int64_t n = params.StepCount;
-    double peak = 0;
-    for (int64_t i = 0; i <= n; ++i)
-        peak = std::max(peak, renderer.LampLight(fm::StepValue(params.XS, params.XE, i, n)));
-    TransmittanceError error;
-    double squares = 0;
-    for (int64_t i = 0; i <= n; ++i) {
-        const double column = fm::StepValue(params.XS, params.XE, i, n);
-        if (renderer.LampLight(column) < 0.2 * peak)
-            continue;
-        const double truth = renderer.Transmittance(renderer.WavelengthAtColumn(column));
-        const double difference = relative.YValue(static_cast<int>(i)) / 100 - truth;
-        squares += difference * difference;
-        error.worst = std::max(error.worst, std::abs(difference));
-        ++error.points;
-    }
-    error.rms = std::sqrt(squares / error.points);
-    return error;
-}
-
 // Three photos rendered from physics: the lamp, the lamp through a filter with absorption bands, and the
 // lamp switched off. The transmittance from linear light less the dark picture comes close to the truth;
 // the byte profile's plain ratio of gamma-encoded curves, lifted by black level and stray light, does not.
@@ -381,15 +351,15 @@ TEST(TransmittanceAccuracyTest, LinearLightLessDarkFollowsTheTrueTransmittance)
     const ProfileSeries lampCodes = fm::ComputeProfile(lamp, params).curves;
     const Series plainReference = captureReference(lampCodes.All);
     const ProfileSeries plain = fm::ComputeProfile(filtered, params, {.reference = &plainReference}).curves;
-    const TransmittanceError plainError = transmittanceError(renderer, params, plain.All);
+    const TransmittanceError plainError = TransmittanceAgainstTruth(renderer, params, plain.All);
 
     const auto measure = [&](bool linear, bool withDark) {
         PhotometryOptions options;
         options.linear = linear;
         options.dark = withDark ? &dark : nullptr;
         const Series reference = captureReference(photometric({&lamp}, options, params).All);
-        return transmittanceError(renderer, params,
-                                  photometric({&filtered}, options, params, &reference).All);
+        return TransmittanceAgainstTruth(renderer, params,
+                                         photometric({&filtered}, options, params, &reference).All);
     };
     const TransmittanceError linearOnly = measure(true, false);
     const TransmittanceError darkOnly = measure(false, true);
@@ -431,8 +401,8 @@ TEST(TransmittanceAccuracyTest, AveragingPhotosReducesTheNoise)
         options.linear = true;
         options.dark = &dark;
         const Series reference = captureReference(photometric(lampPhotos, options, params).All);
-        return transmittanceError(renderer, params,
-                                  photometric(filteredPhotos, options, params, &reference).All);
+        return TransmittanceAgainstTruth(renderer, params,
+                                         photometric(filteredPhotos, options, params, &reference).All);
     };
     const TransmittanceError one = measure(1);
     const TransmittanceError four = measure(4);

@@ -17,6 +17,7 @@ namespace {
 using fm::Bitmap32;
 using fmtest::RawPhotoRenderer;
 using fmtest::SceneLight;
+using fmtest::TransmittanceError;
 
 std::string text(double value)
 {
@@ -41,12 +42,6 @@ fm::MeasureFieldTexts lineTexts(const fm::TMeasureParams& line)
     return texts;
 }
 
-struct TransmittanceError {
-    double rms = 0;
-    double worst = 0;
-    int points = 0;
-};
-
 // The relative curve of the filtered photo against the lamp's, dark frame subtracted, as the session gives
 // it, compared with the truth where the lamp is well lit (above 20 % of its peak).
 TransmittanceError measure(const RawPhotoRenderer& renderer, const Bitmap32& lamp, const Bitmap32& filtered,
@@ -65,26 +60,7 @@ TransmittanceError measure(const RawPhotoRenderer& renderer, const Bitmap32& lam
     session.SetSource(filtered);
     request.mode = fm::ValueMode::Relative;
     session.Update(request).ThrowIfFailed();
-    const fm::Series& relative = session.Result().curves.All;
-
-    const int64_t n = line.StepCount;
-    double peak = 0;
-    for (int64_t i = 0; i <= n; ++i)
-        peak = std::max(peak, renderer.Physics().LampLight(fm::StepValue(line.XS, line.XE, i, n)));
-    TransmittanceError error;
-    double squares = 0;
-    for (int64_t i = 0; i <= n; ++i) {
-        const double column = fm::StepValue(line.XS, line.XE, i, n);
-        if (renderer.Physics().LampLight(column) < 0.2 * peak)
-            continue;
-        const double truth = renderer.Physics().Transmittance(renderer.Physics().WavelengthAtColumn(column));
-        const double difference = relative.YValue(static_cast<int>(i)) / 100 - truth;
-        squares += difference * difference;
-        error.worst = std::max(error.worst, std::abs(difference));
-        ++error.points;
-    }
-    error.rms = std::sqrt(squares / error.points);
-    return error;
+    return fmtest::TransmittanceAgainstTruth(renderer.Physics(), line, session.Result().curves.All);
 }
 
 TEST(RawTransmittanceTest, RawPhotositesFollowTheTrueTransmittanceWhereTheCamerasJpegDoesNot)
