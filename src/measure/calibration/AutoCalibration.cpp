@@ -3,6 +3,7 @@
 #include "common/UserError.h"
 #include "measure/calibration/PeakColour.h"
 #include "measure/calibration/SearchScale.h"
+#include "measure/calibration/StepReaching.h"
 #include "measure/params/GermanNumber.h"
 
 #include <algorithm>
@@ -578,20 +579,6 @@ size_t fittedPlaces(const Problem& problem, const std::vector<Match>& matches,
     return places;
 }
 
-// The step at which the scale reaches a wavelength, NaN beyond the line.
-double stepOf(const Problem& problem, const SearchScale& scale, double wavelength)
-{
-    double low = 0, high = problem.steps;
-    const bool rising = scale(high) > scale(low);
-    if ((wavelength - scale(low)) * (wavelength - scale(high)) > 0)
-        return std::nan("");
-    for (int i = 0; i < 60; ++i) {
-        const double middle = (low + high) / 2;
-        ((scale(middle) < wavelength) == rising ? low : high) = middle;
-    }
-    return (low + high) / 2;
-}
-
 // How many places of the list's lines the scale puts on the line, lines closer than kBlendApart counting
 // once; for dips only where the curve is bright enough to show them.
 size_t expectedPlaces(const Problem& problem, const SearchScale& scale)
@@ -600,7 +587,7 @@ size_t expectedPlaces(const Problem& problem, const SearchScale& scale)
     size_t places = 0;
     double previous = -1e300;
     for (const KnownLine& line : problem.lamp.Lines) {
-        const double step = stepOf(problem, scale, line.Wavelength);
+        const double step = StepReaching(scale, problem.steps, line.Wavelength);
         if (std::isnan(step))
             continue;
         const double value =

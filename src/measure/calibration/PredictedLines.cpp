@@ -1,6 +1,7 @@
 #include "measure/calibration/PredictedLines.h"
 
 #include "measure/calibration/CalibrationPicking.h"
+#include "measure/calibration/StepReaching.h"
 #include "measure/params/GermanNumber.h"
 
 #include <algorithm>
@@ -10,25 +11,6 @@
 namespace fm {
 
 namespace {
-
-// The fractional step at which a steady scale reaches `wavelength`; NaN beyond the line's ends.
-double stepOf(const StepWavelength& scale, double last, double wavelength)
-{
-    double low = 0, high = last;
-    const double atLow = scale(low), atHigh = scale(high);
-    const bool rising = atHigh > atLow;
-    if (wavelength < std::min(atLow, atHigh) || wavelength > std::max(atLow, atHigh))
-        return std::numeric_limits<double>::quiet_NaN();
-    // Bisection: the fit is checked to rise or fall steadily over the line.
-    for (int i = 0; i < 60 && high - low > 1e-9; ++i) {
-        const double middle = (low + high) / 2;
-        if ((scale(middle) < wavelength) == rising)
-            low = middle;
-        else
-            high = middle;
-    }
-    return (low + high) / 2;
-}
 
 bool foundNear(const StepWavelength& scale, const std::vector<Peak>& peaks, double wavelength)
 {
@@ -54,7 +36,7 @@ std::vector<PredictedLine> PredictLines(const Calibration& fit, const TMeasurePa
     const StepWavelength scale = CalibratedStepWavelength(fit, line);
     const double last = line.StepCount;
     for (const KnownLine& known : lamp.Lines) {
-        const double step = stepOf(scale, last, known.Wavelength);
+        const double step = StepReaching(scale, last, known.Wavelength);
         if (std::isnan(step))
             continue;
         predicted.push_back({known, step, shown(step), foundNear(scale, peaks, known.Wavelength)});
