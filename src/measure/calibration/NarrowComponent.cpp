@@ -1,0 +1,177 @@
+#include "measure/calibration/NarrowComponent.h"
+
+#include "measure/raster/Srgb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fm {
+
+namespace {
+
+// A channel's peak counts when it stands this many codes above its surroundings: quantisation and JPEG
+// ripples stay below.
+constexpr double kClearCodes = 3;
+// And it holds at least this share of the light the carrying channel has at the merged top: a line's light
+// in a channel is the channel's response to its colour, a few percent at least where a camera's channels
+// overlap; below that lie a dark channel's compression ripples.
+constexpr double kLeastShare = 0.01;
+// The line's own peak is at most this share of the merged peak's width: a channel that sees the band as
+// strongly as the line shows their merged width.
+constexpr double kNarrower = 0.8;
+// The line is sought within half the merged peak's width of its top, at least this many steps; its
+// surroundings reach a width further.
+constexpr double kLeastHalfWindow = 2;
+// Steps by which the line's own peak may lie toward the band from the merged top (noise, rounding).
+constexpr double kTowardBand = 1.0;
+// The line's own peak lies within this many nanometres of where the scale puts the line, or within half
+// the merged peak's width.
+constexpr double kWithinNm = 2.0;
+
+double linear(double code)
+{
+    return SrgbDecode(std::clamp(code, 0.0, 255.0) / 255);
+}
+
+// Where a channel falls through `level` (linear light) walking from `top` in `direction`, interpolated
+// between steps; NaN when it does not before `stop`.
+double crossing(const std::vector<double>& codes, size_t top, double level, int direction, size_t stop)
+{
+    for (size_t i = top; i != stop;) {
+        const size_t next = direction < 0 ? i - 1 : i + 1;
+        const double here = linear(codes[i]), there = linear(codes[next]);
+        if (there <= level)
+            return static_cast<double>(i) + direction * (here - level) / (here - there);
+        i = next;
+    }
+    return std::nan("");
+}
+
+struct ChannelPeak {
+    NarrowComponent component;
+    double prominence = 0; // codes
+    double light = 0;      // linear light above the surroundings, full scale 1
+};
+
+// The channel's peak inside the merged one: its highest step there, a top of its own, placed midway between
+// its half-prominence crossings in linear light (a flat, overexposed top has its middle there too).
+std::optional<ChannelPeak> channelPeak(const std::vector<double>& codes, double step, double width)
+{
+    const double last = static_cast<double>(codes.size()) - 1;
+    const double half = std::max(kLeastHalfWindow, width / 2);
+    const auto index = [&](double at) { return static_cast<size_t>(std::clamp(at, 0.0, last)); };
+    const size_t from = index(std::ceil(step - half)), to = index(std::floor(step + half));
+    const size_t outerFrom = index(std::floor(step - half - width)),
+                 outerTo = index(std::ceil(step + half + width));
+    if (!(from > outerFrom && to < outerTo && from <= to))
+        return std::nullopt;
+    const size_t top =
+        static_cast<size_t>(std::max_element(codes.begin() + static_cast<std::ptrdiff_t>(from),
+                                             codes.begin() + static_cast<std::ptrdiff_t>(to) + 1) -
+                            codes.begin());
+    // The channel must turn down on both sides: one still rising beyond is another line's flank.
+    if (!(codes[from - 1] < codes[top] && codes[to + 1] < codes[top]))
+        return std::nullopt;
+    const double leftLowest = *std::min_element(codes.begin() + static_cast<std::ptrdiff_t>(outerFrom),
+                                                codes.begin() + static_cast<std::ptrdiff_t>(top) + 1);
+    const double rightLowest = *std::min_element(codes.begin() + static_cast<std::ptrdiff_t>(top),
+                                                 codes.begin() + static_cast<std::ptrdiff_t>(outerTo) + 1);
+    const double base = std::max(leftLowest, rightLowest);
+    const double prominence = codes[top] - base;
+    if (!(prominence >= kClearCodes))
+        return std::nullopt;
+    const double level = 0.5 * (linear(codes[top]) + linear(base));
+    const double left = crossing(codes, top, level, -1, outerFrom);
+    const double right = crossing(codes, top, level, 1, outerTo);
+    if (!std::isfinite(left) || !std::isfinite(right))
+        return std::nullopt;
+    return ChannelPeak{{0.5 * (left + right), right - left}, prominence, linear(codes[top]) - linear(base)};
+}
+
+// The channel with the most light at the step: the one that carries the merged peak.
+size_t carryingChannel(const std::array<std::vector<double>, 3>& channels, double step)
+{
+    const auto at =
+        static_cast<size_t>(std::clamp(std::lround(step), 0L, static_cast<long>(channels[0].size()) - 1));
+    size_t carrying = 0;
+    for (size_t c = 1; c < 3; ++c)
+        if (channels[c][at] > channels[carrying][at])
+            carrying = c;
+    return carrying;
+}
+
+} // namespace
+
+std::optional<NarrowComponent> FindNarrowComponent(const std::array<std::vector<double>, 3>& channels,
+                                                   double step, double width)
+{
+    const size_t steps = channels[0].size();
+    if (steps < 5 || channels[1].size() != steps || channels[2].size() != steps || !(width > 0) ||
+        !(step >= 0 && step <= static_cast<double>(steps - 1)))
+        return std::nullopt;
+    const size_t carrying = carryingChannel(channels, step);
+    const double carried = linear(channels[carrying][static_cast<size_t>(std::lround(step))]);
+    std::optional<ChannelPeak> best;
+    for (size_t c = 0; c < 3; ++c) {
+        if (c == carrying)
+            continue;
+        const std::optional<ChannelPeak> peak = channelPeak(channels[c], step, width);
+        if (peak && peak->component.Width <= kNarrower * width && peak->light >= kLeastShare * carried &&
+            std::fabs(peak->component.Step - step) <= std::max(kLeastHalfWindow, width / 2) &&
+            (!best || peak->prominence > best->prominence))
+            best = peak;
+    }
+    if (!best)
+        return std::nullopt;
+    return best->component;
+}
+
+std::optional<NarrowComponent> LineBesideBand(const std::array<std::vector<double>, 3>& channels, double step,
+                                              double width, const KnownLine& line,
+                                              const StepWavelength& wavelength)
+{
+    if (!(line.Band > 0))
+        return std::nullopt;
+    const std::optional<NarrowComponent> component = FindNarrowComponent(channels, step, width);
+    if (!component)
+        return std::nullopt;
+    const double merged = wavelength(step), own = wavelength(component->Step);
+    const double perStep = std::fabs(wavelength(step + 0.5) - wavelength(step - 0.5));
+    // The band pulls the merged top toward itself; the line lies at that top or on the side away from it.
+    if ((own - merged) * (line.Band - line.Wavelength) > kTowardBand * perStep)
+        return std::nullopt;
+    // And where the scale puts the line, within the merged peak.
+    if (!(std::fabs(own - line.Wavelength) <= std::max(kWithinNm, 0.5 * width * perStep)))
+        return std::nullopt;
+    return component;
+}
+
+void PlaceLinesBesideBands(std::vector<Peak>& peaks, const LineList& lamp,
+                           const std::array<std::vector<double>, 3>& channels,
+                           const StepWavelength& wavelength)
+{
+    for (const KnownLine& line : lamp.Lines) {
+        if (!(line.Band > 0))
+            continue;
+        Peak* holding = nullptr;
+        for (Peak& peak : peaks)
+            if (!holding || std::fabs(peak.Wavelength - line.Wavelength) <
+                                std::fabs(holding->Wavelength - line.Wavelength))
+                holding = &peak;
+        if (!holding)
+            continue;
+        const double perStep = std::fabs(wavelength(holding->Step + 0.5) - wavelength(holding->Step - 0.5));
+        if (!(perStep > 0))
+            continue;
+        const std::optional<NarrowComponent> component =
+            LineBesideBand(channels, holding->Step, holding->Width / perStep, line, wavelength);
+        if (!component)
+            continue;
+        holding->Step = component->Step;
+        holding->Wavelength = wavelength(component->Step);
+        holding->Width = component->Width * perStep;
+        holding->Sample = static_cast<size_t>(std::lround(component->Step));
+    }
+}
+
+} // namespace fm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "measure/calibration/LineLists.h"
+#include "measure/calibration/Peaks.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace fm {
+
+// A narrow line's own place inside a broader peak it merged with.
+struct NarrowComponent {
+    double Step = 0;  // fractional profile step
+    double Width = 0; // full width at half prominence, steps, in linear light
+};
+
+// Where a narrow line sits inside a merged peak of the weighted curve at `step`, `width` steps wide (FWHM):
+// mercury's 546 nm line on terbium's band, whose green flattens into one top. A line far narrower than a band
+// of like power stands far higher; overexposed, it still lights the channels that see its colour weakly,
+// where the band hardly shows. The channel that carries the peak is left out; of the others, the one whose
+// peak inside the merged one stands out most places the line, when it is clearly narrower than the merged
+// peak. `channels` are the strip's mean codes per step (red, green, blue, sRGB-encoded); none when no such
+// peak shows.
+std::optional<NarrowComponent> FindNarrowComponent(const std::array<std::vector<double>, 3>& channels,
+                                                   double step, double width);
+
+// The own place of a list line beside a band (KnownLine::Band) in the merged peak at `step`, `width` steps
+// wide: its narrow component, where it lies within the merged peak at the place `wavelength` puts the line,
+// at the merged top or on the side away from the band; none otherwise.
+std::optional<NarrowComponent> LineBesideBand(const std::array<std::vector<double>, 3>& channels, double step,
+                                              double width, const KnownLine& line,
+                                              const StepWavelength& wavelength);
+
+// Moves the peak nearest each such line of the lamp (by the peaks' wavelengths, through `wavelength`) to
+// the line's own place, its width to the line's own.
+void PlaceLinesBesideBands(std::vector<Peak>& peaks, const LineList& lamp,
+                           const std::array<std::vector<double>, 3>& channels,
+                           const StepWavelength& wavelength);
+
+} // namespace fm
