@@ -1,9 +1,11 @@
 #include "measure/calibration/NarrowComponent.h"
 
+#include "measure/profile/SampledPosition.h"
 #include "measure/raster/Srgb.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace fm {
 
@@ -22,6 +24,9 @@ constexpr double kNarrower = 0.8;
 // The line is sought within half the merged peak's width of its top, at least this many steps; its
 // surroundings reach a width further.
 constexpr double kLeastHalfWindow = 2;
+// The line's own peak is placed midway between its flanks at this share of its prominence: high enough that
+// the band's flank beside it hardly pulls, low enough to take in a flat, overexposed top's edges.
+constexpr double kPlaceLevel = 0.85;
 // Steps by which the line's own peak may lie toward the band from the merged top (noise, rounding).
 constexpr double kTowardBand = 1.0;
 // The line's own peak lies within this many nanometres of where the scale puts the line, or within half
@@ -80,12 +85,17 @@ std::optional<ChannelPeak> channelPeak(const std::vector<double>& codes, double 
     const double prominence = codes[top] - base;
     if (!(prominence >= kClearCodes))
         return std::nullopt;
-    const double level = 0.5 * (linear(codes[top]) + linear(base));
-    const double left = crossing(codes, top, level, -1, outerFrom);
-    const double right = crossing(codes, top, level, 1, outerTo);
-    if (!std::isfinite(left) || !std::isfinite(right))
+    const double light = linear(codes[top]) - linear(base);
+    const auto crossings = [&](double share) {
+        const double level = linear(base) + share * light;
+        return std::pair{crossing(codes, top, level, -1, outerFrom), crossing(codes, top, level, 1, outerTo)};
+    };
+    const auto [left, right] = crossings(0.5);
+    const auto [upperLeft, upperRight] = crossings(kPlaceLevel);
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(upperLeft) ||
+        !std::isfinite(upperRight))
         return std::nullopt;
-    return ChannelPeak{{0.5 * (left + right), right - left}, prominence, linear(codes[top]) - linear(base)};
+    return ChannelPeak{{0.5 * (upperLeft + upperRight), right - left}, prominence, light};
 }
 
 // The channel with the most light at the step: the one that carries the merged peak.
@@ -98,6 +108,22 @@ size_t carryingChannel(const std::array<std::vector<double>, 3>& channels, doubl
         if (channels[c][at] > channels[carrying][at])
             carrying = c;
     return carrying;
+}
+
+// The fractional step of the line whose light comes from a picture point (SampledStepPoint's inverse along
+// the line): its projection, corrected for the samples' bend.
+double stepOfPoint(const TMeasureParams& line, const CalibrationPoint& point)
+{
+    const double dx = static_cast<double>(line.XE) - line.XS, dy = static_cast<double>(line.YE) - line.YS;
+    const double length = std::hypot(dx, dy);
+    const auto along = [&](double x, double y) { return ((x - line.XS) * dx + (y - line.YS) * dy) / length; };
+    const double stepsPerPixel = line.StepCount / length;
+    double step = along(point.X, point.Y) * stepsPerPixel;
+    for (int i = 0; i < 3; ++i) {
+        const PicturePoint at = SampledStepPoint(line, step);
+        step += (along(point.X, point.Y) - along(at.X, at.Y)) * stepsPerPixel;
+    }
+    return step;
 }
 
 } // namespace
@@ -147,30 +173,29 @@ std::optional<NarrowComponent> LineBesideBand(const std::array<std::vector<doubl
 }
 
 void PlaceLinesBesideBands(std::vector<Peak>& peaks, const LineList& lamp,
-                           const std::array<std::vector<double>, 3>& channels,
+                           const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
                            const StepWavelength& wavelength)
 {
-    for (const KnownLine& line : lamp.Lines) {
-        if (!(line.Band > 0))
+    for (const CalibrationPoint& point : points) {
+        const bool besideBand =
+            std::any_of(lamp.Lines.begin(), lamp.Lines.end(), [&](const KnownLine& known) {
+                return known.Band > 0 && known.Wavelength == point.Wavelength;
+            });
+        if (!besideBand)
             continue;
+        const double step = stepOfPoint(line, point);
         Peak* holding = nullptr;
         for (Peak& peak : peaks)
-            if (!holding || std::fabs(peak.Wavelength - line.Wavelength) <
-                                std::fabs(holding->Wavelength - line.Wavelength))
+            if (!holding || std::fabs(peak.Step - step) < std::fabs(holding->Step - step))
                 holding = &peak;
         if (!holding)
             continue;
         const double perStep = std::fabs(wavelength(holding->Step + 0.5) - wavelength(holding->Step - 0.5));
-        if (!(perStep > 0))
+        if (!(std::fabs(holding->Step - step) <= std::max(1.0, 0.5 * holding->Width / perStep)))
             continue;
-        const std::optional<NarrowComponent> component =
-            LineBesideBand(channels, holding->Step, holding->Width / perStep, line, wavelength);
-        if (!component)
-            continue;
-        holding->Step = component->Step;
-        holding->Wavelength = wavelength(component->Step);
-        holding->Width = component->Width * perStep;
-        holding->Sample = static_cast<size_t>(std::lround(component->Step));
+        holding->Step = step;
+        holding->Wavelength = wavelength(step);
+        holding->Sample = static_cast<size_t>(std::lround(std::max(step, 0.0)));
     }
 }
 

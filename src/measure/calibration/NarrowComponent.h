@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measure/calibration/Calibration.h"
 #include "measure/calibration/LineLists.h"
 #include "measure/calibration/Peaks.h"
 
@@ -32,10 +33,11 @@ std::optional<NarrowComponent> LineBesideBand(const std::array<std::vector<doubl
                                               double width, const KnownLine& line,
                                               const StepWavelength& wavelength);
 
-// Moves the peak nearest each such line of the lamp (by the peaks' wavelengths, through `wavelength`) to
-// the line's own place, its width to the line's own.
+// Moves the peak that holds each calibration point of such a line of the lamp (the automatic calibration's,
+// at the line's own peak) to that point, where the point lies within half the peak's width: the merged peak
+// is reported where the calibration took the line. Its width and height stay the merged peak's.
 void PlaceLinesBesideBands(std::vector<Peak>& peaks, const LineList& lamp,
-                           const std::array<std::vector<double>, 3>& channels,
+                           const std::vector<CalibrationPoint>& points, const TMeasureParams& line,
                            const StepWavelength& wavelength);
 
 } // namespace fm

@@ -42,7 +42,7 @@ std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMe
     if (!options.Dips)
         PlaceClippedPeaks(peaks, clipped, wavelength);
     if (!options.Dips && calibration && lamp)
-        PlaceLinesBesideBands(peaks, *lamp, clipped.Curves, wavelength);
+        PlaceLinesBesideBands(peaks, *lamp, calibration->Points, line, wavelength);
     return peaks;
 }
 

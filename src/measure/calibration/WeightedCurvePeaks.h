@@ -22,7 +22,7 @@ std::vector<double> PlainWeightedCurve(const Bitmap32& picture, const TMeasurePa
 // at the line's colour weights), ordered by step; their wavelengths through the calibration, or the end
 // fields without one. Peaks of clipped lines sit in the middle of their plateaus (PlaceClippedPeaks) when
 // `clipped` is given. With a calibration and the lamp it was made on, the peaks that hold the lamp's lines
-// beside bands sit at those lines' own places (PlaceLinesBesideBands), as the calibration took them.
+// beside bands sit where the calibration's points put those lines (PlaceLinesBesideBands).
 std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMeasureParams& line,
                                      const std::optional<Calibration>& calibration, LineKind kind,
                                      const ClippedChannels& clipped = {}, const LineList* lamp = nullptr);
