@@ -579,8 +579,9 @@ TEST_P(MergedGreenLine, PlacesMercurysLineByItsOwnPeak)
     const auto mercury =
         std::find_if(result.Lines.begin(), result.Lines.end(),
                      [](const fm::IdentifiedLine& line) { return line.Line.Wavelength == 546.074; });
-    ASSERT_NE(mercury, result.Lines.end());
-    const double placed = truthAt(photo, mercury->Found.Step);
+    // A faint line may also be taken for terbium's band alone.
+    const bool used = mercury != result.Lines.end() && mercury->Used;
+    const double placed = mercury != result.Lines.end() ? truthAt(photo, mercury->Found.Step) : std::nan("");
     const Miss scale = missAt(photo, result.Fit, 546.074);
     const std::vector<fm::Peak> peaks = fm::WeightedCurvePeaks(photo.curve, photo.line, result.Fit,
                                                                fm::LineKind::Emission, photo.channels, &lamp);
@@ -599,7 +600,7 @@ TEST_P(MergedGreenLine, PlacesMercurysLineByItsOwnPeak)
 
     EXPECT_LE(std::fabs(scale.nm), 1.0);
     EXPECT_LE(scale.px, 4.0);
-    EXPECT_EQ(mercury->Used, c.ownPeak);
+    EXPECT_EQ(used, c.ownPeak);
     if (c.ownPeak) {
         EXPECT_NEAR(placed, 546.074, 1.0);
         const double reportedTruth = truthAt(photo, reported->Step);
@@ -609,7 +610,8 @@ TEST_P(MergedGreenLine, PlacesMercurysLineByItsOwnPeak)
 }
 
 // Terbium's band of mercury's power but twice its width or more: overexposed, both clip in green into one
-// top, and the line shows apart in red and blue. As high as the line in every channel, the band hides it.
+// top, and the line shows apart in red and blue. As high as the line in every channel, or of several times
+// its power, the band hides it: then the line must not be fitted on at the band's peak.
 INSTANTIATE_TEST_SUITE_P(
     Photos, MergedGreenLine,
     testing::Values(MergedCase{"clipped_at_255", 840, 0, 2, 4, 1, 1, 4, false, false, true},
@@ -617,7 +619,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MergedCase{"two_nm_per_px", 420, 0, 2, 4, 0.96, 1, 4, true, false, true},
                     MergedCase{"webcam_reversed", 600, 180, 2.5, 4, 0.96, 1, 4, true, true, true},
                     MergedCase{"tilted_vertical", 840, 95, 2, 4, 0.96, 1, 4, true, false, true},
-                    MergedCase{"band_as_high", 700, 0, 2, 5, 0.97, 1.5, 4, true, false, false}),
+                    MergedCase{"band_as_high", 700, 0, 2, 5, 0.97, 1.5, 4, true, false, false},
+                    MergedCase{"faint_line", 840, 0, 2, 4, 0.96, 4, 4, false, false, false},
+                    MergedCase{"faint_line_wide_band", 600, 0, 2.5, 6, 0.96, 3, 5, true, false, false},
+                    MergedCase{"faint_line_webcam", 840, 0, 2, 8, 1, 6, 5, true, true, false}),
     [](const testing::TestParamInfo<MergedCase>& info) { return info.param.name; });
 
 // Every listed lamp, rendered ideally with each of its lines where the end fields put them, calibrates to

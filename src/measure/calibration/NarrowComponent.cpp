@@ -29,6 +29,11 @@ constexpr double kLeastHalfWindow = 2;
 constexpr double kPlaceLevel = 0.85;
 // Steps by which the line's own peak may lie toward the band from the merged top (noise, rounding).
 constexpr double kTowardBand = 1.0;
+// A channel that shows the band as much as the line (a faint line on a bright band) peaks at the merged top
+// and about as wide. The line's own peak shows apart from it: this many steps away from the band beyond the
+// merged top, which the band pulled, or at most this share of the merged peak's width.
+constexpr double kAwaySteps = 0.3;
+constexpr double kClearlyNarrower = 0.6;
 // The line's own peak lies within this many nanometres of where the scale puts the line, or within half
 // the merged peak's width.
 constexpr double kWithinNm = 2.0;
@@ -129,7 +134,7 @@ double stepOfPoint(const TMeasureParams& line, const CalibrationPoint& point)
 } // namespace
 
 std::optional<NarrowComponent> FindNarrowComponent(const std::array<std::vector<double>, 3>& channels,
-                                                   double step, double width)
+                                                   double step, double width, int away)
 {
     const size_t steps = channels[0].size();
     if (steps < 5 || channels[1].size() != steps || channels[2].size() != steps || !(width > 0) ||
@@ -142,9 +147,14 @@ std::optional<NarrowComponent> FindNarrowComponent(const std::array<std::vector<
         if (c == carrying)
             continue;
         const std::optional<ChannelPeak> peak = channelPeak(channels[c], step, width);
-        if (peak && peak->component.Width <= kNarrower * width && peak->light >= kLeastShare * carried &&
-            std::fabs(peak->component.Step - step) <= std::max(kLeastHalfWindow, width / 2) &&
-            (!best || peak->prominence > best->prominence))
+        if (!peak || !(peak->light >= kLeastShare * carried) ||
+            !(std::fabs(peak->component.Step - step) <= std::max(kLeastHalfWindow, width / 2)))
+            continue;
+        const double awayShift = (peak->component.Step - step) * away;
+        const bool apart =
+            peak->component.Width <= kClearlyNarrower * width ||
+            (away != 0 && awayShift >= kAwaySteps && peak->component.Width <= kNarrower * width);
+        if (apart && awayShift >= -kTowardBand && (!best || peak->prominence > best->prominence))
             best = peak;
     }
     if (!best)
@@ -158,15 +168,13 @@ std::optional<NarrowComponent> LineBesideBand(const std::array<std::vector<doubl
 {
     if (!(line.Band > 0))
         return std::nullopt;
-    const std::optional<NarrowComponent> component = FindNarrowComponent(channels, step, width);
+    const double rising = wavelength(step + 0.5) - wavelength(step - 0.5);
+    const int away = rising * (line.Wavelength - line.Band) > 0 ? 1 : -1;
+    const std::optional<NarrowComponent> component = FindNarrowComponent(channels, step, width, away);
     if (!component)
         return std::nullopt;
-    const double merged = wavelength(step), own = wavelength(component->Step);
-    const double perStep = std::fabs(wavelength(step + 0.5) - wavelength(step - 0.5));
-    // The band pulls the merged top toward itself; the line lies at that top or on the side away from it.
-    if ((own - merged) * (line.Band - line.Wavelength) > kTowardBand * perStep)
-        return std::nullopt;
-    // And where the scale puts the line, within the merged peak.
+    const double own = wavelength(component->Step), perStep = std::fabs(rising);
+    // Where the scale puts the line, within the merged peak.
     if (!(std::fabs(own - line.Wavelength) <= std::max(kWithinNm, 0.5 * width * perStep)))
         return std::nullopt;
     return component;
