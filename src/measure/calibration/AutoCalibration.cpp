@@ -894,8 +894,8 @@ bool placeBesideBands(const Problem& problem, std::vector<Peak>& peaks, const Se
         if (m == matches.end())
             continue;
         Peak& peak = peaks[m->peak];
-        const std::optional<NarrowComponent> own =
-            LineBesideBand(problem.options.Clipped.Curves, peak.Step, peak.Width, line, wavelength);
+        const std::optional<NarrowComponent> own = LineBesideBand(
+            problem.options.Clipped.Curves, peak.Step, peak.Width, problem.narrowWidth, line, wavelength);
         if (!own)
             continue;
         peak.Step = peak.Wavelength = own->Step;

@@ -27,13 +27,14 @@ constexpr double kLeastHalfWindow = 2;
 // The line's own peak is placed midway between its flanks at this share of its prominence: high enough that
 // the band's flank beside it hardly pulls, low enough to take in a flat, overexposed top's edges.
 constexpr double kPlaceLevel = 0.85;
-// Steps by which the line's own peak may lie toward the band from the merged top (noise, rounding).
-constexpr double kTowardBand = 1.0;
-// A channel that shows the band as much as the line (a faint line on a bright band) peaks at the merged top
-// and about as wide. The line's own peak shows apart from it: this many steps away from the band beyond the
-// merged top, which the band pulled, or at most this share of the merged peak's width.
+// A channel that shows the band as much as the line (a faint line on a bright band, or a band alone) peaks
+// at the merged top, however much the clipping of the carrying channel widened that. The line's own peak
+// shows apart from it: at least this many steps beyond the merged top, which the band pulled toward itself,
+// on the side away from the band.
 constexpr double kAwaySteps = 0.3;
-constexpr double kClearlyNarrower = 0.6;
+// Or it is no wider than this many times the photo's sharp lines: a band seen in any channel is wider by its
+// own width.
+constexpr double kSharpWidths = 1.5;
 // The line's own peak lies within this many nanometres of where the scale puts the line, or within half
 // the merged peak's width.
 constexpr double kWithinNm = 2.0;
@@ -134,7 +135,7 @@ double stepOfPoint(const TMeasureParams& line, const CalibrationPoint& point)
 } // namespace
 
 std::optional<NarrowComponent> FindNarrowComponent(const std::array<std::vector<double>, 3>& channels,
-                                                   double step, double width, int away)
+                                                   double step, double width, int away, double sharpWidth)
 {
     const size_t steps = channels[0].size();
     if (steps < 5 || channels[1].size() != steps || channels[2].size() != steps || !(width > 0) ||
@@ -150,11 +151,11 @@ std::optional<NarrowComponent> FindNarrowComponent(const std::array<std::vector<
         if (!peak || !(peak->light >= kLeastShare * carried) ||
             !(std::fabs(peak->component.Step - step) <= std::max(kLeastHalfWindow, width / 2)))
             continue;
-        const double awayShift = (peak->component.Step - step) * away;
-        const bool apart =
-            peak->component.Width <= kClearlyNarrower * width ||
-            (away != 0 && awayShift >= kAwaySteps && peak->component.Width <= kNarrower * width);
-        if (apart && awayShift >= -kTowardBand && (!best || peak->prominence > best->prominence))
+        const double shift = (peak->component.Step - step) * away;
+        const bool apart = shift >= kAwaySteps ||
+                           (shift > -kAwaySteps && peak->component.Width <= kSharpWidths * sharpWidth);
+        if (apart && peak->component.Width <= kNarrower * width &&
+            (!best || peak->prominence > best->prominence))
             best = peak;
     }
     if (!best)
@@ -163,14 +164,15 @@ std::optional<NarrowComponent> FindNarrowComponent(const std::array<std::vector<
 }
 
 std::optional<NarrowComponent> LineBesideBand(const std::array<std::vector<double>, 3>& channels, double step,
-                                              double width, const KnownLine& line,
+                                              double width, double sharpWidth, const KnownLine& line,
                                               const StepWavelength& wavelength)
 {
     if (!(line.Band > 0))
         return std::nullopt;
     const double rising = wavelength(step + 0.5) - wavelength(step - 0.5);
     const int away = rising * (line.Wavelength - line.Band) > 0 ? 1 : -1;
-    const std::optional<NarrowComponent> component = FindNarrowComponent(channels, step, width, away);
+    const std::optional<NarrowComponent> component =
+        FindNarrowComponent(channels, step, width, away, sharpWidth);
     if (!component)
         return std::nullopt;
     const double own = wavelength(component->Step), perStep = std::fabs(rising);
