@@ -625,6 +625,29 @@ INSTANTIATE_TEST_SUITE_P(
                     MergedCase{"faint_line_webcam", 840, 0, 2, 8, 1, 6, 5, true, true, false}),
     [](const testing::TestParamInfo<MergedCase>& info) { return info.param.name; });
 
+// A spike of one step (a hot pixel, compression) a few nanometres from mercury's faint yellow pair, at
+// 1.35 nm per pixel: it may mark the pattern but must not be fitted on as one of the pair (which bent the
+// scale until the lamp was no longer recognised).
+TEST(AutoCalibration, FitsOnNoSpike)
+{
+    LampSpectrum lamp = FluorescentLamp();
+    for (SpectralFeature& feature : lamp.Features)
+        if (feature.Wavelength == 576.960 || feature.Wavelength == 579.066)
+            feature.Strength = 0.02;
+    FieldPhoto photo = photographed(fieldOptics(620, 0, 2.5), fieldCamera(0.9, false, false), lamp);
+    const double at = photo.renderer.StepOf(photo.line, 580.5);
+    const size_t spike = static_cast<size_t>(std::lround(at));
+    photo.curve[spike] +=
+        0.5 * (*std::max_element(photo.curve.begin(), photo.curve.end()) - photo.curve[spike]);
+    const fm::AutoCalibrationResult result =
+        fm::AutoCalibrateWeightedCurve(photo.curve, photo.line, *fm::FindLineList("cfl"), photo.channels);
+    for (const fm::IdentifiedLine& identified : result.Lines)
+        EXPECT_FALSE(identified.Used && std::fabs(identified.Found.Step - static_cast<double>(spike)) < 1)
+            << identified.Line.Wavelength;
+    for (double wavelength : {435.833, 546.074, 611.6})
+        EXPECT_LE(std::fabs(missAt(photo, result.Fit, wavelength).nm), 1.0) << wavelength;
+}
+
 // Every listed lamp, rendered ideally with each of its lines where the end fields put them, calibrates to
 // its lines.
 class IdealLamp : public testing::TestWithParam<const char*> {};
