@@ -19,6 +19,10 @@ std::vector<LineList> makeLists()
     std::vector<KnownLine> fluorescent = mercuryLines();
     fluorescent.insert(fluorescent.begin() + 2, {487.7, "Tb", false});
     fluorescent.insert(fluorescent.begin() + 3, {543.0, "Tb", false});
+    // Mercury's green line sits on the band's flank: overexposed, the two merge into one top.
+    for (KnownLine& line : fluorescent)
+        if (line.Wavelength == 546.074)
+            line.Band = 543.0;
     fluorescent.push_back({587.5, "Tb", false});
     fluorescent.push_back({611.6, "Eu"});
     lists.push_back({"cfl", "Leuchtstofflampe (Hg, Eu, Tb)", LineKind::Emission, fluorescent});
