@@ -552,7 +552,7 @@ const fm::Peak* nearestPeak(const std::vector<fm::Peak>& peaks, double wavelengt
 }
 
 // The true wavelength of the light at a step of the photo's line.
-double truthAt(const FieldPhoto& photo, double step)
+double trueNmAt(const FieldPhoto& photo, double step)
 {
     const fm::PicturePoint point = fm::SampledStepPoint(photo.line, step);
     return photo.renderer.WavelengthAt(point.X, point.Y);
@@ -581,7 +581,7 @@ TEST_P(MergedGreenLine, PlacesMercurysLineByItsOwnPeak)
                      [](const fm::IdentifiedLine& line) { return line.Line.Wavelength == 546.074; });
     // A faint line may also be taken for terbium's band alone.
     const bool used = mercury != result.Lines.end() && mercury->Used;
-    const double placed = mercury != result.Lines.end() ? truthAt(photo, mercury->Found.Step) : std::nan("");
+    const double placed = mercury != result.Lines.end() ? trueNmAt(photo, mercury->Found.Step) : std::nan("");
     const Miss scale = missAt(photo, result.Fit, 546.074);
     const std::vector<fm::Peak> peaks = fm::WeightedCurvePeaks(photo.curve, photo.line, result.Fit,
                                                                fm::LineKind::Emission, photo.channels, &lamp);
@@ -591,7 +591,7 @@ TEST_P(MergedGreenLine, PlacesMercurysLineByItsOwnPeak)
     const fm::Peak* top = nearestPeak(merged, 546.074);
     ASSERT_TRUE(reported && top);
     std::cout << c.name << " (" << std::fixed << std::setprecision(2) << 1 / photo.renderer.Dispersion(546)
-              << " nm/px): merged top at " << truthAt(photo, top->Step) << " nm"
+              << " nm/px): merged top at " << trueNmAt(photo, top->Step) << " nm"
               << (top->Clipped ? " (clipped)" : "") << ", line placed at " << placed << " nm, scale there "
               << std::showpos << scale.nm << std::noshowpos << " nm; fitted on";
     for (const fm::CalibrationPoint& point : result.Fit.Points)
@@ -603,7 +603,7 @@ TEST_P(MergedGreenLine, PlacesMercurysLineByItsOwnPeak)
     EXPECT_EQ(used, c.ownPeak);
     if (c.ownPeak) {
         EXPECT_NEAR(placed, 546.074, 1.0);
-        const double reportedTruth = truthAt(photo, reported->Step);
+        const double reportedTruth = trueNmAt(photo, reported->Step);
         EXPECT_NEAR(reportedTruth, 546.074, 1.0);
         EXPECT_NEAR(reported->Wavelength, reportedTruth, 1.0);
     }

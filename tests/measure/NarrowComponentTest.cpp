@@ -12,16 +12,16 @@ using namespace fmtest;
 namespace {
 
 constexpr size_t kSteps = 60;
-constexpr double kFwhmPerSigma = 2.3548200450309493;
+constexpr double kFwhmOfSigma = 2.3548200450309493;
 
 // A narrow line's and a broad band's light in one channel, linear, 1 = full scale.
-struct Light {
+struct ChannelLights {
     double line, band;
 };
 
 struct ComponentCase {
     const char* name;
-    Light red, green, blue;
+    ChannelLights red, green, blue;
     double lineAt, bandAt;       // steps
     double lineSigma, bandSigma; // steps
     double gain;                 // after the sensor clipped: below 1 the clipped top reads below 255
@@ -41,7 +41,7 @@ double encode(double linear)
 }
 
 // The strip's mean codes of one channel: a dim background, the line and the band, clipped at full scale.
-std::vector<double> channel(const ComponentCase& c, const Light& light)
+std::vector<double> channel(const ComponentCase& c, const ChannelLights& light)
 {
     std::vector<double> codes(kSteps);
     for (size_t i = 0; i < kSteps; ++i) {

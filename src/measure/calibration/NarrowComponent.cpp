@@ -13,7 +13,7 @@ namespace {
 
 // A channel's peak counts when it stands this many codes above its surroundings: quantisation and JPEG
 // ripples stay below.
-constexpr double kClearCodes = 3;
+constexpr double kClearOfClipping = 3;
 // And it holds at least this share of the light the carrying channel has at the merged top: a line's light
 // in a channel is the channel's response to its colour, a few percent at least where a camera's channels
 // overlap; below that lie a dark channel's compression ripples.
@@ -39,18 +39,13 @@ constexpr double kSharpWidths = 1.5;
 // the merged peak's width.
 constexpr double kWithinNm = 2.0;
 
-double linear(double code)
-{
-    return SrgbDecode(std::clamp(code, 0.0, 255.0) / 255);
-}
-
 // Where a channel falls through `level` (linear light) walking from `top` in `direction`, interpolated
 // between steps; NaN when it does not before `stop`.
-double crossing(const std::vector<double>& codes, size_t top, double level, int direction, size_t stop)
+double lightCrossing(const std::vector<double>& codes, size_t top, double level, int direction, size_t stop)
 {
     for (size_t i = top; i != stop;) {
         const size_t next = direction < 0 ? i - 1 : i + 1;
-        const double here = linear(codes[i]), there = linear(codes[next]);
+        const double here = CodeLight(codes[i]), there = CodeLight(codes[next]);
         if (there <= level)
             return static_cast<double>(i) + direction * (here - level) / (here - there);
         i = next;
@@ -89,12 +84,13 @@ std::optional<ChannelPeak> channelPeak(const std::vector<double>& codes, double 
                                                  codes.begin() + static_cast<std::ptrdiff_t>(outerTo) + 1);
     const double base = std::max(leftLowest, rightLowest);
     const double prominence = codes[top] - base;
-    if (!(prominence >= kClearCodes))
+    if (!(prominence >= kClearOfClipping))
         return std::nullopt;
-    const double light = linear(codes[top]) - linear(base);
+    const double light = CodeLight(codes[top]) - CodeLight(base);
     const auto crossings = [&](double share) {
-        const double level = linear(base) + share * light;
-        return std::pair{crossing(codes, top, level, -1, outerFrom), crossing(codes, top, level, 1, outerTo)};
+        const double level = CodeLight(base) + share * light;
+        return std::pair{lightCrossing(codes, top, level, -1, outerFrom),
+                         lightCrossing(codes, top, level, 1, outerTo)};
     };
     const auto [left, right] = crossings(0.5);
     const auto [upperLeft, upperRight] = crossings(kPlaceLevel);
@@ -142,7 +138,7 @@ std::optional<NarrowComponent> FindNarrowComponent(const std::array<std::vector<
         !(step >= 0 && step <= static_cast<double>(steps - 1)))
         return std::nullopt;
     const size_t carrying = carryingChannel(channels, step);
-    const double carried = linear(channels[carrying][static_cast<size_t>(std::lround(step))]);
+    const double carried = CodeLight(channels[carrying][static_cast<size_t>(std::lround(step))]);
     std::optional<ChannelPeak> best;
     for (size_t c = 0; c < 3; ++c) {
         if (c == carrying)

@@ -16,11 +16,6 @@ constexpr double kLeastReach = 3; // samples
 // core rises in all of them and tells no colour.
 constexpr double kDominance = 1.6;
 
-double linear(double code)
-{
-    return SrgbDecode(std::clamp(code, 0.0, 255.0) / 255);
-}
-
 // The channel's light at the peak above the lowest within its reach.
 double lightAbove(const std::vector<double>& channel, const Peak& peak)
 {
@@ -31,10 +26,10 @@ double lightAbove(const std::vector<double>& channel, const Peak& peak)
     const std::ptrdiff_t to = std::min(last, centre + static_cast<std::ptrdiff_t>(reach));
     if (centre < 0 || centre > last)
         return 0;
-    double lowest = linear(channel[static_cast<size_t>(centre)]);
+    double lowest = CodeLight(channel[static_cast<size_t>(centre)]);
     for (std::ptrdiff_t i = from; i <= to; ++i)
-        lowest = std::min(lowest, linear(channel[static_cast<size_t>(i)]));
-    return linear(channel[static_cast<size_t>(centre)]) - lowest;
+        lowest = std::min(lowest, CodeLight(channel[static_cast<size_t>(i)]));
+    return CodeLight(channel[static_cast<size_t>(centre)]) - lowest;
 }
 
 } // namespace

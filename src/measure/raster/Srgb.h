@@ -7,4 +7,7 @@ namespace fm {
 double SrgbDecode(double code);
 double SrgbEncode(double light);
 
+// The light of an 8-bit channel code (clamped to 0..255), on the 0..1 scale.
+double CodeLight(double code);
+
 } // namespace fm
