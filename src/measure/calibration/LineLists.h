@@ -14,6 +14,9 @@ struct KnownLine {
     double Wavelength = 0; // nm, in air
     std::string Name;      // element or Fraunhofer letter, e.g. "Hg", "Eu", "D2"
     bool Fit = true;
+    // A weaker line (of the sun's many) that a coarse photo may blur away: it counts where it shows and is
+    // not missed where it does not.
+    bool Faint = false;
 };
 
 struct LineList {
