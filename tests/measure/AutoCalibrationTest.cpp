@@ -494,8 +494,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Sunlight as a small spectroscope shows it: the strong lines among a crowd of weak dips 5-10 % deep and the
 // noise's, on a black body's slope through the camera's channels. Where the sun is recognised, the scale puts
-// G, F, b, D and C (where the line reaches them) within a nanometre of the renderer's truth; where a render
-// leaves too little of them, the calibration refuses rather than guess.
+// G, F, b, D and C within a nanometre of the renderer's truth; where a render leaves too little of them (a
+// webcam's infrared filter cuts C off, 2 nm per pixel blurs the weak dips away), it refuses rather than
+// guess.
 struct SunCase {
     FieldCase photo; // exposure below 1 (nothing clips); violet unused
     double weakDepth;
@@ -516,6 +517,9 @@ TEST_P(FieldSun, PutsTheStrongLinesWithinANanometreOrRefuses)
         const std::string message =
             ThrownMessage([&] { fm::AutoCalibrateWeightedCurve(photo.curve, guessed, sun, photo.channels); });
         EXPECT_NE(message.find("„" + sun.DisplayName + "“"), std::string::npos) << message;
+        // And says what it found, that a user may set points there by hand.
+        EXPECT_NE(message.find("(am ehesten "), std::string::npos) << message;
+        std::cout << c.photo.name << ": " << message << "\n";
         return;
     }
     fm::AutoCalibrationResult result;

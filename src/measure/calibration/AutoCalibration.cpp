@@ -837,6 +837,15 @@ std::string hypothesisText(const Problem& problem, const Hypothesis& h, const TM
     return text;
 }
 
+// For the sun, whose dips are many: what the likeliest identification found, that a user may set points by
+// hand there.
+std::string likeliest(const Problem& problem, const Hypothesis& h, const TMeasureParams& line)
+{
+    const std::string found = hypothesisText(problem, h, line);
+    return found.empty() ? std::string()
+                         : " (am ehesten " + found + ", doch zu wenige Linien an tiefen Einsenkungen)";
+}
+
 [[noreturn]] void ambiguous(const Problem& problem, const SearchResult& found, const TMeasureParams& line)
 {
     notRecognised(problem.lamp, ": zwei Zuordnungen passen fast gleich gut (" +
@@ -951,7 +960,7 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
     SearchScale scale = found.best.scale;
     std::vector<Match> matches = refine(problem, found.best, scale);
     if (!convincing(problem, matches, scale))
-        notRecognised(lamp);
+        notRecognised(lamp, emission(problem) ? std::string() : likeliest(problem, found.best, line));
     if (!found.rival.peakOf.empty() && found.rival.score >= kAmbiguous * found.best.score)
         ambiguous(problem, found, line);
 
