@@ -35,9 +35,10 @@ deb: build
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer; leaks fail a test, except the few
 # that Qt's libraries leave at exit (scripts/lsan-suppressions.txt).
+# At -O1 the instrumented build compiles in far less time; the checks run on the same code.
 sanitize: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DFARBMESSER_SANITIZE=ON \
-	  -DFARBMESSER_BENCH=OFF $(CMAKE_FLAGS) > /dev/null
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DFARBMESSER_BENCH=OFF $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \

@@ -3,6 +3,7 @@
 #include "app/SpectrumChart.h"
 #include "common/UserError.h"
 #include "export/OutputTarget.h"
+#include "export/WriteError.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -25,11 +26,6 @@ namespace {
 
 constexpr double PngScale = 2;
 constexpr int ScreenDpi = 96;
-
-UserError cannotWrite(const QString& path)
-{
-    return UserError("In " + path.toStdString() + " kann nicht geschrieben werden");
-}
 
 // The lines of state in the chart's corners ("kalibriert: …", "linear · Dunkelbild") are widgets over the
 // chart, which its own drawing leaves out.
@@ -62,7 +58,7 @@ void paintVector(SpectrumChart& chart, QPaintDevice& device, const QSize& size, 
 {
     QCPPainter painter;
     if (!painter.begin(&device))
-        throw cannotWrite(path);
+        throw CannotWrite(path.toStdString(), 0);
     painter.setMode(QCPPainter::pmVectorized);
     chart.toPainter(&painter, size.width(), size.height());
     paintCornerLabels(shownCornerLabels(chart), painter);
@@ -103,7 +99,7 @@ void writeSvg(SpectrumChart& chart, QIODevice& file, const QSize& size, const QS
     paintVector(chart, svg, size, path);
     const QByteArray fixed = withInstalledFamilies(drawn);
     if (file.write(fixed) != fixed.size())
-        throw cannotWrite(path);
+        throw CannotWrite(path.toStdString(), 0);
 }
 
 void writePdf(SpectrumChart& chart, QIODevice& file, const QSize& size, const QString& path)
@@ -129,7 +125,7 @@ void writePng(SpectrumChart& chart, QIODevice& file, const QSize& size, const QS
     }
     QImageWriter writer(&file, "png");
     if (image.isNull() || !writer.write(image))
-        throw cannotWrite(path);
+        throw CannotWrite(path.toStdString(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/ChartImage.h"
 #include "app/FileDialogs.h"
+#include "app/SaveDialog.h"
 #include "app/SpectrumChart.h"
 #include "common/UserError.h"
 #include "export/OutputTarget.h"
@@ -14,28 +15,6 @@
 #include <QMenu>
 
 namespace fm {
-
-namespace {
-
-QFileDialog* createSaveDialog(QWidget* parent, const char* name, const QStringList& filters,
-                              const QStringList& suffixes)
-{
-    auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(name);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilters(filters);
-    dialog->setDefaultSuffix(suffixes.first());
-    // A name typed without extension gets the one of the chosen filter.
-    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
-                     [dialog, filters, suffixes](const QString& f) {
-                         const qsizetype i = filters.indexOf(f);
-                         if (i >= 0 && i < suffixes.size())
-                             dialog->setDefaultSuffix(suffixes[i]);
-                     });
-    return dialog;
-}
-
-} // namespace
 
 ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shared_ptr<FileDialogs> dialogs,
                      HandlerRunner run)
@@ -57,15 +36,15 @@ ChartMenu::ChartMenu(SpectrumChart* chart, const MeasureResult& shown, std::shar
     m_fitAxis->setObjectName(QStringLiteral("ActionFitAxis"));
     m_fitAxis->setCheckable(true);
 
-    m_curvesDialog = createSaveDialog(
+    m_curvesDialog = CreateSaveDialog(
         window, "SaveDialogCurves", {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
         {QStringLiteral("csv"), QStringLiteral("csv")});
-    m_spreadsheetDialog = createSaveDialog(
+    m_spreadsheetDialog = CreateSaveDialog(
         window, "SaveDialogSpreadsheet",
         {QStringLiteral("CSV-Datei für Tabellenkalkulation (*.csv)"), QStringLiteral("alle Dateien (*)")},
         {QStringLiteral("csv"), QStringLiteral("csv")});
     m_chartDialog =
-        createSaveDialog(window, "SaveDialogChart",
+        CreateSaveDialog(window, "SaveDialogChart",
                          {QStringLiteral("PNG-Bild (*.png)"), QStringLiteral("SVG-Grafik (*.svg)"),
                           QStringLiteral("PDF-Dokument (*.pdf)")},
                          {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("pdf")});

@@ -5,8 +5,10 @@
 #include "app/GermanFixed.h"
 #include "app/LightMetricsCsv.h"
 #include "app/RenderingBars.h"
+#include "app/SaveDialog.h"
 #include "common/UserError.h"
 #include "export/OutputTarget.h"
+#include "export/WriteError.h"
 #include "light/MeasuredSpectrum.h"
 
 #include <QBuffer>
@@ -31,33 +33,11 @@ constexpr int kDiagramHeight = 540;
 constexpr int kBarsHeight = 180;
 constexpr double kPngScale = 2;
 
-QFileDialog* createSaveDialog(QWidget* parent, const char* name, const QStringList& filters,
-                              const QStringList& suffixes)
-{
-    auto* dialog = new QFileDialog(parent);
-    dialog->setObjectName(name);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilters(filters);
-    dialog->setDefaultSuffix(suffixes.first());
-    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
-                     [dialog, filters, suffixes](const QString& f) {
-                         const qsizetype i = filters.indexOf(f);
-                         if (i >= 0 && i < suffixes.size())
-                             dialog->setDefaultSuffix(suffixes[i]);
-                     });
-    return dialog;
-}
-
 QString fixed(std::optional<double> value, int decimals, const QString& unit = {})
 {
     if (!value)
         return QStringLiteral("–");
     return GermanFixed(*value, decimals) + (unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
-}
-
-UserError cannotWrite(const QString& path)
-{
-    return UserError("In " + path.toStdString() + " kann nicht geschrieben werden");
 }
 
 } // namespace
@@ -100,12 +80,12 @@ LightColorWindow::LightColorWindow(QWidget* parent, const MeasureResult& shown,
     layout->addLayout(buttons);
 
     m_valuesDialog =
-        createSaveDialog(this, "SaveDialogLightValues",
+        CreateSaveDialog(this, "SaveDialogLightValues",
                          {QStringLiteral("CSV-Datei (*.csv)"), QStringLiteral("alle Dateien (*)")},
                          {QStringLiteral("csv"), QStringLiteral("csv")});
     m_valuesDialog->setWindowTitle(QStringLiteral("Lichtfarbe als CSV speichern"));
     m_diagramDialog =
-        createSaveDialog(this, "SaveDialogLightDiagram",
+        CreateSaveDialog(this, "SaveDialogLightDiagram",
                          {QStringLiteral("PNG-Bild (*.png)"), QStringLiteral("SVG-Grafik (*.svg)")},
                          {QStringLiteral("png"), QStringLiteral("svg")});
     m_diagramDialog->setWindowTitle(QStringLiteral("Farbdiagramm als Bild speichern"));
@@ -224,7 +204,7 @@ void LightColorWindow::SaveDiagram()
         svg.setTitle(QStringLiteral("Farbmesser"));
         QPainter painter;
         if (!painter.begin(&svg))
-            throw cannotWrite(path);
+            throw CannotWrite(path.toStdString(), 0);
         paint(painter);
         painter.end();
     } else {
@@ -236,7 +216,7 @@ void LightColorWindow::SaveDiagram()
         painter.end();
         QImageWriter writer(&buffer, "png");
         if (!writer.write(image))
-            throw cannotWrite(path);
+            throw CannotWrite(path.toStdString(), 0);
     }
     WriteOutputFile(path.toStdString(),
                     std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), false);

@@ -10,7 +10,7 @@ namespace fm {
 
 namespace {
 
-constexpr const char* kSection = "Zuletzt geöffnet";
+constexpr const char* kRecentSection = "Zuletzt geöffnet";
 
 std::string key(int index)
 {
@@ -43,7 +43,7 @@ void RecentPictures::Load(const QString& iniPath, const QString& lastPicture)
     const IniFile ini(iniPath.toStdString());
     m_paths.clear();
     for (int i = 0; i < kMost; ++i) {
-        const QString path = QString::fromStdString(ini.ReadString(kSection, key(i), ""));
+        const QString path = QString::fromStdString(ini.ReadString(kRecentSection, key(i), ""));
         if (!path.isEmpty() && !m_paths.contains(path))
             m_paths.append(path);
     }
@@ -55,10 +55,11 @@ void RecentPictures::Load(const QString& iniPath, const QString& lastPicture)
 void RecentPictures::Save(const QString& iniPath) const
 {
     IniFile ini(iniPath.toStdString());
-    if (m_paths.size() < 2 && !ini.SectionExists(kSection))
+    if (m_paths.size() < 2 && !ini.SectionExists(kRecentSection))
         return;
     for (int i = 0; i < kMost; ++i)
-        ini.WriteString(kSection, key(i), i < m_paths.size() ? m_paths[i].toStdString() : std::string());
+        ini.WriteString(kRecentSection, key(i),
+                        i < m_paths.size() ? m_paths[i].toStdString() : std::string());
     ini.Flush();
 }
 

@@ -8,19 +8,20 @@ namespace fm {
 
 namespace {
 
-constexpr const char* kSection = "Fenster";
+constexpr const char* kPlacementSection = "Fenster";
 
 } // namespace
 
 std::optional<WindowPlacement> LoadWindowPlacement(const QString& iniPath)
 {
     const IniFile ini(iniPath.toStdString());
-    if (!ini.SectionExists(kSection))
+    if (!ini.SectionExists(kPlacementSection))
         return std::nullopt;
     WindowPlacement placement;
-    placement.normal = QRect(ini.ReadInteger(kSection, "Links", 0), ini.ReadInteger(kSection, "Oben", 0),
-                             ini.ReadInteger(kSection, "Breite", 0), ini.ReadInteger(kSection, "Hoehe", 0));
-    placement.maximized = ini.ReadBool(kSection, "Maximiert", false);
+    placement.normal = QRect(
+        ini.ReadInteger(kPlacementSection, "Links", 0), ini.ReadInteger(kPlacementSection, "Oben", 0),
+        ini.ReadInteger(kPlacementSection, "Breite", 0), ini.ReadInteger(kPlacementSection, "Hoehe", 0));
+    placement.maximized = ini.ReadBool(kPlacementSection, "Maximiert", false);
     if (placement.normal.width() <= 0 || placement.normal.height() <= 0)
         return std::nullopt;
     return placement;
@@ -29,13 +30,13 @@ std::optional<WindowPlacement> LoadWindowPlacement(const QString& iniPath)
 void SaveWindowPlacement(const QString& iniPath, const WindowPlacement& placement, bool unchanged)
 {
     IniFile ini(iniPath.toStdString());
-    if (unchanged && !ini.SectionExists(kSection))
+    if (unchanged && !ini.SectionExists(kPlacementSection))
         return;
-    ini.WriteInteger(kSection, "Links", placement.normal.x());
-    ini.WriteInteger(kSection, "Oben", placement.normal.y());
-    ini.WriteInteger(kSection, "Breite", placement.normal.width());
-    ini.WriteInteger(kSection, "Hoehe", placement.normal.height());
-    ini.WriteBool(kSection, "Maximiert", placement.maximized);
+    ini.WriteInteger(kPlacementSection, "Links", placement.normal.x());
+    ini.WriteInteger(kPlacementSection, "Oben", placement.normal.y());
+    ini.WriteInteger(kPlacementSection, "Breite", placement.normal.width());
+    ini.WriteInteger(kPlacementSection, "Hoehe", placement.normal.height());
+    ini.WriteBool(kPlacementSection, "Maximiert", placement.maximized);
     ini.Flush();
 }
 

@@ -42,11 +42,12 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
 }
 
 std::vector<Peak> PicturePeaks(const Bitmap32& picture, const TMeasureParams& line,
-                               const std::optional<Calibration>& calibration, LineKind kind)
+                               const std::optional<Calibration>& calibration, LineKind kind,
+                               const LineList* lamp)
 {
     ClippedChannels clipped;
     const std::vector<double> curve = PlainWeightedCurve(picture, line, &clipped);
-    std::vector<Peak> peaks = WeightedCurvePeaks(curve, line, calibration, kind, clipped);
+    std::vector<Peak> peaks = WeightedCurvePeaks(curve, line, calibration, kind, clipped, lamp);
     std::stable_sort(peaks.begin(), peaks.end(),
                      [](const Peak& a, const Peak& b) { return a.Wavelength < b.Wavelength; });
     return peaks;

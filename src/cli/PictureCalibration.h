@@ -32,9 +32,11 @@ std::optional<Calibration> CalibratePicture(const CalibrationRequest& request, c
 
 // The peaks (dips, for an absorption lamp) of the picture's own weighted curve along `line`, whatever is
 // measured against it: the absolute curve of the plain picture, sought in linear light. Their wavelengths
-// follow `calibration`, or the end fields without one.
+// follow `calibration`, or the end fields without one. With the lamp the calibration was made on, its lines
+// beside bands are reported at their own places, as the calibration took them.
 std::vector<Peak> PicturePeaks(const Bitmap32& picture, const TMeasureParams& line,
-                               const std::optional<Calibration>& calibration, LineKind kind);
+                               const std::optional<Calibration>& calibration, LineKind kind,
+                               const LineList* lamp = nullptr);
 
 // The peaks as CSV with "\n" line ends, "wavelength,x,y,height,width,clipped" (x, y the picture point whose
 // light the peak shows, width the FWHM in nm, clipped 1 for a line placed by its plateau), ordered by

@@ -212,9 +212,14 @@ CalibrationRequest calibrationRequest(const CliOptions& options, std::ostream& e
 }
 
 // Peaks of an absorption lamp are its dips.
+const LineList* autoCalibrationLamp(const CliOptions& options)
+{
+    return options.autoCalibrationLamp ? FindLineList(*options.autoCalibrationLamp) : nullptr;
+}
+
 LineKind peakKind(const CliOptions& options)
 {
-    const LineList* lamp = options.autoCalibrationLamp ? FindLineList(*options.autoCalibrationLamp) : nullptr;
+    const LineList* lamp = autoCalibrationLamp(options);
     return lamp ? lamp->Kind : LineKind::Emission;
 }
 
@@ -259,7 +264,8 @@ void measureAndWrite(const CliOptions& options, const std::vector<std::string>& 
                 ProfileCsv(*result, options.saturation));
     if (options.peaksFile)
         outputs.Add(options.outputDir ? PeaksPathInDir(*options.outputDir, picture) : *options.peaksFile,
-                    PeaksCsv(PicturePeaks(session.Source(), measured.params, calibration, peakKind(options)),
+                    PeaksCsv(PicturePeaks(session.Source(), measured.params, calibration, peakKind(options),
+                                          autoCalibrationLamp(options)),
                              measured.params));
     if (options.metricsFile)
         outputs.Add(options.outputDir ? MetricsPathInDir(*options.outputDir, picture) : *options.metricsFile,

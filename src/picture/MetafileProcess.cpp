@@ -16,7 +16,7 @@ namespace fm {
 
 namespace {
 
-constexpr const char* kHelperName = "farbmesser-metafile";
+constexpr const char* kMetafileHelper = "farbmesser-metafile";
 
 [[noreturn]] void ThrowInvalid()
 {
@@ -68,15 +68,15 @@ private:
 
 QString MetafileHelperPathFrom(const QString& programDir)
 {
-    return InstalledHelperFile(programDir, QString::fromLatin1(kHelperName), true);
+    return InstalledHelperFile(programDir, QString::fromLatin1(kMetafileHelper), true);
 }
 
 QString MetafileHelperPath()
 {
 #ifdef FARBMESSER_METAFILE_HELPER
-    return HelperFile(QString::fromLatin1(kHelperName), QStringLiteral(FARBMESSER_METAFILE_HELPER), true);
+    return HelperFile(QString::fromLatin1(kMetafileHelper), QStringLiteral(FARBMESSER_METAFILE_HELPER), true);
 #else
-    return HelperFile(QString::fromLatin1(kHelperName), QString(), true);
+    return HelperFile(QString::fromLatin1(kMetafileHelper), QString(), true);
 #endif
 }
 

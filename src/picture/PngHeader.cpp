@@ -12,7 +12,7 @@ constexpr size_t kHeaderLength = 13;
 constexpr uint32_t kIhdr = PngChunkType("IHDR");
 constexpr uint32_t kPlte = PngChunkType("PLTE");
 constexpr uint32_t kTrns = PngChunkType("tRNS");
-constexpr uint32_t kIdat = PngChunkType("IDAT");
+constexpr uint32_t kIdatChunk = PngChunkType("IDAT");
 
 uint32_t Big32(const uint8_t* bytes)
 {
@@ -145,7 +145,7 @@ bool ReadPngHeader(PngChunkReader& chunks, PngHeader& header)
         if (!chunks.NextChunk(header.IdatLimit()))
             return false;
         const uint32_t type = chunks.Type();
-        if (type == kIdat)
+        if (type == kIdatChunk)
             return header.colorType != PngHeader::Palette || !header.palette.empty();
         if (type == kPlte) {
             if (!chunks.ReadData(data) || !ReadPalette(data, header))

@@ -17,7 +17,7 @@ namespace fm {
 
 namespace {
 
-constexpr const char* kHelperName = "farbmesser-raw";
+constexpr const char* kRawHelper = "farbmesser-raw";
 
 // The shared memory the helper writes into, closed with the object.
 class SharedFile {
@@ -113,7 +113,7 @@ QString RawHelperPath()
 #else
     const QString built;
 #endif
-    return HelperFile(QString::fromLatin1(kHelperName), built, true);
+    return HelperFile(QString::fromLatin1(kRawHelper), built, true);
 }
 
 RawAnswer ReadRawInHelper(const QString& helper, const QString& fileName, const RawRequest& request,

@@ -51,7 +51,7 @@ qint16 ReadInt16(const QByteArray& data, qsizetype offset)
     return qFromLittleEndian<qint16>(data.constData() + offset);
 }
 
-quint32 ReadUInt32(const QByteArray& data, qsizetype offset)
+quint32 wmfUInt32(const QByteArray& data, qsizetype offset)
 {
     return qFromLittleEndian<quint32>(data.constData() + offset);
 }
@@ -62,7 +62,7 @@ std::optional<WmfLayout> ReadLayout(const QByteArray& data)
 {
     WmfLayout layout;
     qsizetype offset = 0;
-    if (data.size() >= kPlaceableSize && ReadUInt32(data, 0) == kPlaceableKey) {
+    if (data.size() >= kPlaceableSize && wmfUInt32(data, 0) == kPlaceableKey) {
         layout.placeable = true;
         layout.boxWidth = std::abs(ReadInt16(data, 10) - ReadInt16(data, 6));
         layout.boxHeight = std::abs(ReadInt16(data, 12) - ReadInt16(data, 8));
@@ -79,7 +79,7 @@ std::optional<WmfLayout> ReadLayout(const QByteArray& data)
     offset += kMetaHeaderSize;
 
     while (data.size() - offset >= 6) {
-        const quint64 bytes = quint64(ReadUInt32(data, offset)) * 2;
+        const quint64 bytes = quint64(wmfUInt32(data, offset)) * 2;
         const quint16 function = ReadUInt16(data, offset + 4);
         if (bytes < 6 || bytes > quint64(data.size() - offset))
             return std::nullopt;

@@ -24,11 +24,6 @@ using namespace fmtest;
 
 namespace {
 
-fm::PhotometryMenu& photometryOf(fm::TFormMain& w)
-{
-    return *w.findChild<fm::WindowExtras*>()->Photometry();
-}
-
 fm::LightColorWindow& lightColorOf(fm::TFormMain& w)
 {
     return *w.findChild<fm::WindowExtras*>()->LightColor();
@@ -66,7 +61,7 @@ TEST(LightColor, LampMenuSetsTheReferenceSpectrumAndNamesIt)
 {
     WindowFixture f;
     fm::TFormMain& w = f.Create();
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     QStringList texts;
     for (QAction* action : menu.LampMenu()->actions())
         texts << action->text();
@@ -151,7 +146,7 @@ TEST(LightColor, WindowFollowsTheChartAndExports)
     const QString halogen = writeBitmap(
         f, "halogen.png", renderer.Photo([](double nm) { return BlackBody(nm, kHalogenKelvin); }, 1));
     const QString led = writeBitmap(f, "led.png", renderer.Photo(WarmWhiteLed, 2));
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     fm::LightColorWindow& window = lightColorOf(w);
     EXPECT_FALSE(window.isVisible());
 
@@ -214,9 +209,9 @@ TEST(LightColor, LampIsKeptInItsOwnSection)
     f.Create();
     f.Restart();
     EXPECT_EQ(ReadAll(f.SettingsPath()).indexOf("[Lichtmessung]"), -1);
-    photometryOf(f.Window()).SetReferenceLamp("planck:3200");
+    fmtest::PhotometryOf(f.Window()).SetReferenceLamp("planck:3200");
     f.Restart();
-    fm::PhotometryMenu& menu = photometryOf(f.Window());
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(f.Window());
     EXPECT_EQ(menu.ReferenceLampName(), "planck:3200");
     EXPECT_TRUE(f.Window().Session().GetReferenceSpectrum());
     EXPECT_EQ(menu.ActiveText(), "Schwarzer Strahler 3200 K");

@@ -34,11 +34,6 @@ QImage grey(int code, int width = 600, int height = 300)
     return UniformPicture(width, height, QColor(code, code, code));
 }
 
-fm::PhotometryMenu& photometryOf(fm::TFormMain& w)
-{
-    return *w.findChild<fm::WindowExtras*>()->Photometry();
-}
-
 double red(const fm::TFormMain& w)
 {
     return w.Session().Result().curves.R.YValue(100);
@@ -51,7 +46,7 @@ TEST(PhotometryMenu, IsASubmenuOfTheChartMenuAndShowsNothingWhileOff)
     WindowFixture f;
     fm::TFormMain& w = f.Create();
     QMenu* chartMenu = w.findChild<fm::WindowExtras*>()->Menu()->Menu();
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     EXPECT_TRUE(chartMenu->actions().contains(menu.Menu()->menuAction()));
     EXPECT_EQ(menu.Menu()->title(), "&Messung"); // Alt+M opens it from the menu bar
     QStringList texts;
@@ -71,7 +66,7 @@ TEST(PhotometryMenu, LinearLightAndDarkPictureChangeTheCurvesAndTheLine)
     fm::TFormMain& w = f.Create();
     f.Open(f.WritePicture("probe.png", grey(120)));
     SetHorizontalLine(w, 50);
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     EXPECT_EQ(red(w), 120);
 
     menu.LinearAction()->trigger();
@@ -107,7 +102,7 @@ TEST(PhotometryMenu, AxisFittedToEveryCurveStaysQuietBelowADarkPicture)
     w.findChild<fm::WindowExtras*>()->Menu()->FitAxisAction()->trigger();
     ASSERT_TRUE(w.Chart1->FitAxisToAllCurves());
     f.dialogs->answers << f.WritePicture("dunkel.png", grey(90));
-    photometryOf(w).LoadDarkAction()->trigger();
+    fmtest::PhotometryOf(w).LoadDarkAction()->trigger();
     ASSERT_TRUE(w.Session().DarkPicture());
     EXPECT_LT(red(w), 0);
     SetHorizontalLine(w, 60);
@@ -122,7 +117,7 @@ TEST(PhotometryMenu, ADarkPictureThatNoLongerFitsIsSwitchedOffWithANotice)
     WindowFixture f;
     fm::TFormMain& w = f.Create();
     f.Open(f.WritePicture("probe.png", grey(120)));
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     f.dialogs->answers << f.WritePicture("dunkel.png", grey(30));
     menu.LoadDarkAction()->trigger();
     ASSERT_TRUE(w.Session().DarkPicture());
@@ -146,7 +141,7 @@ TEST(PhotometryMenu, AbsorbanceHasItsOwnAxisInRelativeMode)
     fm::TFormMain& w = f.Create();
     f.Open(f.WritePicture("lampe.png", grey(200)));
     SetHorizontalLine(w, 50);
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     menu.AbsorbanceAction()->trigger();
     w.ButtonRef->click();
     f.Open(f.WritePicture("filter.png", grey(100)));
@@ -180,7 +175,7 @@ TEST(PhotometryMenu, AbsorbanceIsInTheLegendAndItsAxisOnlyWhileItsCurveIsDrawn)
         fm::TFormMain& w = f.Create();
         f.Open(f.WritePicture("lampe.png", grey(c.reference)));
         SetHorizontalLine(w, 50);
-        photometryOf(w).AbsorbanceAction()->trigger();
+        fmtest::PhotometryOf(w).AbsorbanceAction()->trigger();
         w.ButtonRef->click();
         f.Open(f.WritePicture("filter.png", grey(c.sample)));
         w.CheckBoxRef->setChecked(true);
@@ -191,7 +186,7 @@ TEST(PhotometryMenu, AbsorbanceIsInTheLegendAndItsAxisOnlyWhileItsCurveIsDrawn)
         EXPECT_EQ(chart.legend->hasItemWithPlottable(chart.SeriesAbsorbance()), c.drawn) << name;
         EXPECT_TRUE(chart.legend->hasItemWithPlottable(chart.SeriesAll())) << name;
 
-        photometryOf(w).AbsorbanceAction()->trigger();
+        fmtest::PhotometryOf(w).AbsorbanceAction()->trigger();
         EXPECT_FALSE(chart.yAxis2->visible()) << name;
         EXPECT_FALSE(chart.legend->hasItemWithPlottable(chart.SeriesAbsorbance())) << name;
     }
@@ -203,7 +198,7 @@ TEST(PhotometryMenu, AveragesFurtherPhotosUntilANewPicture)
     fm::TFormMain& w = f.Create();
     f.Open(f.WritePicture("a.png", grey(100)));
     SetHorizontalLine(w, 50);
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     f.dialogs->answers << f.WritePicture("b.png", grey(140));
     menu.AverageAction()->trigger();
     EXPECT_EQ(red(w), 120);
@@ -219,7 +214,7 @@ TEST(PhotometryMenu, InputProblemsAreWarnings)
 {
     WindowFixture f;
     fm::TFormMain& w = f.Create();
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     menu.AverageAction()->trigger();
     ASSERT_EQ(f.errors->messages.size(), 1) << f.Shown();
     EXPECT_TRUE(f.errors->messages.first().startsWith(QStringLiteral("Zuerst ein Bild laden"))) << f.Shown();
@@ -238,7 +233,7 @@ TEST(PhotometryMenu, OptionsAreStoredInTheirOwnSectionAndAMissingDarkPictureIsTo
     WindowFixture f;
     fm::TFormMain& w = f.Create();
     const QString dark = f.WritePicture("dunkel.png", grey(30));
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     menu.LinearAction()->trigger();
     f.dialogs->answers << dark;
     menu.LoadDarkAction()->trigger();
@@ -248,7 +243,7 @@ TEST(PhotometryMenu, OptionsAreStoredInTheirOwnSectionAndAMissingDarkPictureIsTo
     EXPECT_TRUE(f.Window().Session().LinearLight());
     EXPECT_TRUE(f.Window().Session().DarkPicture());
     EXPECT_TRUE(f.Window().Session().Absorbance());
-    EXPECT_EQ(photometryOf(f.Window()).ActiveText(), "linear · Dunkelbild · Absorbanz");
+    EXPECT_EQ(fmtest::PhotometryOf(f.Window()).ActiveText(), "linear · Dunkelbild · Absorbanz");
     EXPECT_TRUE(f.errors->messages.isEmpty()) << f.Shown();
 
     QFile::remove(dark);
@@ -266,7 +261,7 @@ TEST(PhotometryMenu, OptionsAreStoredInTheirOwnSectionAndAMissingDarkPictureIsTo
     f.dialogs->answers << config;
     f.Window().ButtonSaveConfig->click();
     EXPECT_TRUE(ReadAll(config).contains("LinearesLicht=1"));
-    photometryOf(f.Window()).LinearAction()->trigger();
+    fmtest::PhotometryOf(f.Window()).LinearAction()->trigger();
     EXPECT_FALSE(f.Window().Session().LinearLight());
     f.dialogs->answers << config;
     f.Window().ButtonLoadConfig->click();
@@ -282,7 +277,7 @@ TEST(PhotometryMenu, TheFrameShowsTheSameMenuBeforeHelp)
     services.programFilePath = f.ProgramFilePath();
     services.configDirectory = f.dir.filePath("config");
     fm::MainWindow frame(services);
-    QMenu* menu = photometryOf(frame.Form()).Menu();
+    QMenu* menu = fmtest::PhotometryOf(frame.Form()).Menu();
     frame.AddMenu(menu);
     QStringList titles;
     for (QAction* action : frame.menuBar()->actions())

@@ -29,11 +29,6 @@ QByteArray RisingDng(uint16_t offset = 0)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
-fm::PhotometryMenu& photometryOf(fm::TFormMain& w)
-{
-    return *w.findChild<fm::WindowExtras*>()->Photometry();
-}
-
 TEST(RawPicture, OpensWithAPreviewAndMeasuresItsPhotositesAsLight)
 {
     WindowFixture f;
@@ -57,7 +52,7 @@ TEST(RawPicture, OpensWithAPreviewAndMeasuresItsPhotositesAsLight)
     EXPECT_NEAR(result.curves.R.YValue(100), 255.0 * 5 * 100 / (4095 - 64), 1e-3);
     EXPECT_NEAR(result.curves.G.YValue(100), result.curves.R.YValue(100), 1e-9);
 
-    fm::PhotometryMenu& menu = photometryOf(w);
+    fm::PhotometryMenu& menu = fmtest::PhotometryOf(w);
     EXPECT_EQ(menu.ActiveText(), "Rohdaten, linear");
     EXPECT_TRUE(menu.LinearAction()->isChecked());
     EXPECT_FALSE(menu.LinearAction()->isEnabled());
@@ -77,7 +72,7 @@ TEST(RawPicture, TakesARawDarkFrameAndIsRememberedLikeAnyPicture)
     SetHorizontalLine(w, 150);
     const double before = w.Session().Result().curves.R.YValue(50);
     f.dialogs->answers << f.WriteFile(QStringLiteral("dunkel.dng"), RisingDng(0));
-    photometryOf(w).LoadDarkAction()->trigger();
+    fmtest::PhotometryOf(w).LoadDarkAction()->trigger();
     EXPECT_EQ(f.Shown(), "");
     ASSERT_TRUE(w.Session().DarkPicture());
     EXPECT_NEAR(w.Session().Result().curves.R.YValue(50), 255.0 * 200 / (4095 - 64), 1e-3);
@@ -86,9 +81,9 @@ TEST(RawPicture, TakesARawDarkFrameAndIsRememberedLikeAnyPicture)
     // A PNG cannot go with a raw dark frame: it is switched off, with a word over the chart.
     f.Open(f.WritePicture(QStringLiteral("probe.png"), UniformPicture(600, 300, QColor(90, 90, 90))));
     EXPECT_FALSE(w.Session().DarkPicture());
-    EXPECT_EQ(photometryOf(w).ActiveLabel()->text(),
+    EXPECT_EQ(fmtest::PhotometryOf(w).ActiveLabel()->text(),
               "Dunkelbild ausgeschaltet: es ist eine Rohdatei, das Bild nicht");
-    EXPECT_TRUE(photometryOf(w).LinearAction()->isEnabled());
+    EXPECT_TRUE(fmtest::PhotometryOf(w).LinearAction()->isEnabled());
 
     f.Open(f.WriteFile(QStringLiteral("wieder.dng"), RisingDng(10)));
     f.Restart();

@@ -44,7 +44,7 @@ struct Ran {
     std::string err;
 };
 
-Ran RunBinary(const std::vector<std::string>& args)
+Ran runForMessages(const std::vector<std::string>& args)
 {
     QStringList arguments;
     for (const std::string& arg : args)
@@ -98,7 +98,7 @@ TEST(DecoderMessages, ATruncatedPngGivesTheToolsMessageAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        const Ran ran = RunBinary(c.args);
+        const Ran ran = runForMessages(c.args);
         EXPECT_EQ(ran.code, 1);
         ExpectOnlyOwnMessages(ran.err, c.named);
     }
@@ -131,11 +131,11 @@ struct Series {
 TEST(DecoderMessages, PicturesMeasuredAtOnceReportInPictureOrder)
 {
     const Series series;
-    const Ran sequential = RunBinary(series.Args(1));
+    const Ran sequential = runForMessages(series.Args(1));
     EXPECT_EQ(sequential.code, 1);
     ExpectOnlyOwnMessages(sequential.err, series.truncated);
     for (int jobs : {2, 4, 8}) {
-        const Ran parallel = RunBinary(series.Args(jobs));
+        const Ran parallel = runForMessages(series.Args(jobs));
         EXPECT_EQ(parallel.code, 1);
         EXPECT_EQ(parallel.err, sequential.err) << jobs;
     }

@@ -25,27 +25,27 @@ double Light(int code)
     return 255 * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
 }
 
-QImage Grey(int code, int width = 600, int height = 300)
+QImage greyPicture(int code, int width = 600, int height = 300)
 {
     return test::UniformImage(width, height, QColor(code, code, code));
 }
 
-struct Pictures {
+struct PhotometryPictures {
     Scratch scratch;
-    std::string lamp = scratch.SavePng("lamp.png", Grey(200));
-    std::string sample = scratch.SavePng("sample.png", Grey(120));
-    std::string darker = scratch.SavePng("darker.png", Grey(100));
-    std::string brighter = scratch.SavePng("brighter.png", Grey(140));
-    std::string black = scratch.SavePng("black.png", Grey(10));
-    std::string dark = scratch.SavePng("dark.png", Grey(30));
-    std::string smallDark = scratch.SavePng("small.png", Grey(30, 600, 299));
+    std::string lamp = scratch.SavePng("lamp.png", greyPicture(200));
+    std::string sample = scratch.SavePng("sample.png", greyPicture(120));
+    std::string darker = scratch.SavePng("darker.png", greyPicture(100));
+    std::string brighter = scratch.SavePng("brighter.png", greyPicture(140));
+    std::string black = scratch.SavePng("black.png", greyPicture(10));
+    std::string dark = scratch.SavePng("dark.png", greyPicture(30));
+    std::string smallDark = scratch.SavePng("small.png", greyPicture(30, 600, 299));
     std::string notAPicture = scratch.WriteText("broken.png", "no picture");
 };
 
 // Uniform pictures give the same value at every position; the weighted curve's factors add up to 1.
 TEST(RunCliPhotometry, OptionsGiveLightLessDarkOverTheReference)
 {
-    Pictures p;
+    PhotometryPictures p;
     const std::string config = p.scratch.WriteText(
         "c.ini", "[FormMain]\nEditXS=100\nEditYS=100\nEditYE=200\nEditWidth=50\nEditXE=500\n"
                  "EditLS=400\nEditLE=800\nEditG=0.5\nEditB=0.2\nEditR=0.3\nEditLim=10\n"
@@ -126,7 +126,7 @@ TEST(RunCliPhotometry, OptionsGiveLightLessDarkOverTheReference)
 
 TEST(RunCliPhotometry, EverythingOffIsThePlainOutput)
 {
-    Pictures p;
+    PhotometryPictures p;
     const std::string configOff =
         p.scratch.WriteText("off.ini", "[FormMain]\nEditXS=10\nEditYS=5\nEditXE=500\nEditYE=250\nEditLS=1\n"
                                        "EditLE=2\nEditWidth=4\nEditR=1\nEditG=1\nEditB=1\n"
@@ -151,7 +151,7 @@ TEST(RunCliPhotometry, EverythingOffIsThePlainOutput)
 // Switched off, the configuration's dark picture is no input at all: neither read nor guarded.
 TEST(RunCliPhotometry, NoDarkIgnoresTheConfigurationsDarkPicture)
 {
-    Pictures p;
+    PhotometryPictures p;
     for (const std::string& dark : {p.notAPicture, p.scratch.Path("none.png"), p.smallDark}) {
         SCOPED_TRACE(dark);
         const std::string config =
@@ -167,7 +167,7 @@ TEST(RunCliPhotometry, NoDarkIgnoresTheConfigurationsDarkPicture)
 
 TEST(RunCliPhotometry, NoLightThroughLeavesTheAbsorbanceEmpty)
 {
-    Pictures p;
+    PhotometryPictures p;
     // Darker than the dark picture: the transmittance is below 0, and no absorbance would be true.
     const test::CliResult result =
         RunTool({"--dark", p.dark, "--reference", p.lamp, "--absorbance", p.black});
@@ -184,7 +184,7 @@ TEST(RunCliPhotometry, NoLightThroughLeavesTheAbsorbanceEmpty)
 
 TEST(RunCliPhotometry, BadInputIsRefusedWithAMessage)
 {
-    Pictures p;
+    PhotometryPictures p;
     const std::string output = p.scratch.WriteText("out.csv", "old");
     struct Case {
         const char* title;

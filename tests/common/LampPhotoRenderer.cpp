@@ -395,7 +395,8 @@ fm::Bitmap32 LampPhotoRenderer::Render(const LampSpectrum& spectrum, const Camer
                                             static_cast<size_t>(x)][static_cast<size_t>(c)];
                 const double sigma = std::sqrt(camera.ReadNoise * camera.ReadNoise +
                                                camera.ShotNoise * camera.ShotNoise * std::max(value, 0.0));
-                const double noisy = std::clamp(value + sigma * noise.Next(), 0.0, 1.0);
+                const double noisy =
+                    std::clamp(value + sigma * noise.Next(), 0.0, 1.0) * camera.ProcessingGain;
                 const double code = std::clamp(std::nearbyint(255 * encodeSrgb(noisy)), 0.0, 255.0);
                 pixel |= static_cast<uint32_t>(code) << (16 - 8 * c);
             }

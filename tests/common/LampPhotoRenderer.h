@@ -73,6 +73,9 @@ struct CameraSetup {
     double Blooming = 0; // fraction of the charge above full scale that spills into the pixels above
                          // and below (a sensor's bleeding column)
     ChannelResponses Responses = ChannelResponses::Camera;
+    // The camera's processing after the sensor clipped (white balance, colour matrix) scales each channel by
+    // this: below 1 a clipped pixel reads below 255, and nothing in the picture marks it as clipped.
+    double ProcessingGain = 1;
 };
 
 class LampPhotoRenderer {

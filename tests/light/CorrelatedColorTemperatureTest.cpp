@@ -88,25 +88,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Correlated colour temperatures the CIE publishes for its fluorescent lamps (CIE 15:2004): rounded to 10 K,
 // and the nominal figure for F7 to F12.
-struct Published {
+struct PublishedCct {
     int fluorescent;
     double kelvin;
 };
 
-class PublishedTemperature : public testing::TestWithParam<Published> {};
+class PublishedTemperature : public testing::TestWithParam<PublishedCct> {};
 
 TEST_P(PublishedTemperature, IsMet)
 {
-    const Published c = GetParam();
+    const PublishedCct c = GetParam();
     const fm::LightMetrics m = fm::MeasureLight(fmtest::FluorescentSpectrum(c.fluorescent));
     ASSERT_TRUE(m.temperature.kelvin.has_value());
     EXPECT_NEAR(*m.temperature.kelvin, c.kelvin, 15) << "F" << c.fluorescent;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cie, PublishedTemperature,
-                         testing::Values(Published{1, 6430}, Published{2, 4230}, Published{3, 3450},
-                                         Published{4, 2940}, Published{5, 6350}, Published{6, 4150},
-                                         Published{7, 6500}, Published{8, 5000}, Published{9, 4150},
-                                         Published{10, 5000}, Published{11, 4000}, Published{12, 3000}));
+                         testing::Values(PublishedCct{1, 6430}, PublishedCct{2, 4230}, PublishedCct{3, 3450},
+                                         PublishedCct{4, 2940}, PublishedCct{5, 6350}, PublishedCct{6, 4150},
+                                         PublishedCct{7, 6500}, PublishedCct{8, 5000}, PublishedCct{9, 4150},
+                                         PublishedCct{10, 5000}, PublishedCct{11, 4000},
+                                         PublishedCct{12, 3000}));
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-double Gauss(double nm, double centre, double sigma)
+double bell(double nm, double centre, double sigma)
 {
     return std::exp(-0.5 * std::pow((nm - centre) / sigma, 2));
 }
@@ -37,7 +37,7 @@ TEST_P(SingleLine, HasItsPeakWidthAndDominantWavelength)
 {
     const Line c = GetParam();
     const fm::LightMetrics m =
-        fm::MeasureLight(Camera(380, 760, 1000, [&](double nm) { return 3 * Gauss(nm, c.centre, c.sigma); }));
+        fm::MeasureLight(Camera(380, 760, 1000, [&](double nm) { return 3 * bell(nm, c.centre, c.sigma); }));
     EXPECT_NEAR(m.shape.peakNm, c.centre, 0.2);
     // The parabola through the top three samples; a line only a few samples wide comes out a little low and
     // wide.

@@ -389,23 +389,11 @@ struct FieldPhoto {
     fm::ClippedChannels channels;
 };
 
-FieldPhoto fieldPhoto(const FieldCase& c, const LampSpectrum& spectrum)
+// Drawn from the picture's left (top) end to its right (bottom) end, as a user draws it.
+FieldPhoto photographed(const SpectrographSetup& optics, const CameraSetup& camera, const LampSpectrum& lamp)
 {
-    SpectrographSetup optics;
-    optics.FocalPixels = c.focal;
-    optics.TiltDegrees = c.tilt;
-    optics.SlitPixels = c.slit;
-    optics.LastWavelength = 780;
-    optics.BandHeight = 30;
-    CameraSetup camera;
-    camera.Peak = c.exposure;
-    camera.Blooming = c.exposure > 1 ? 0.3 : 0;
-    camera.Jpeg = c.jpeg;
-    camera.Responses = c.webcam ? ChannelResponses::Webcam : ChannelResponses::Camera;
-    camera.Seed = 31;
     FieldPhoto photo{LampPhotoRenderer(optics), {}, {}, {}};
-    const fm::Bitmap32 bitmap = photo.renderer.Render(spectrum, camera);
-    // Drawn from the picture's left (top) end to its right (bottom) end, as a user draws it.
+    const fm::Bitmap32 bitmap = photo.renderer.Render(lamp, camera);
     double x0, y0, x1, y1;
     photo.renderer.PointOf(385, x0, y0);
     photo.renderer.PointOf(765, x1, y1);
@@ -418,6 +406,34 @@ FieldPhoto fieldPhoto(const FieldCase& c, const LampSpectrum& spectrum)
     photo.line.LE = static_cast<float>(photo.renderer.WavelengthAt(photo.line.XE, photo.line.YE));
     photo.curve = fm::PlainWeightedCurve(bitmap, photo.line, &photo.channels);
     return photo;
+}
+
+SpectrographSetup fieldOptics(double focal, double tilt, double slit)
+{
+    SpectrographSetup optics;
+    optics.FocalPixels = focal;
+    optics.TiltDegrees = tilt;
+    optics.SlitPixels = slit;
+    optics.LastWavelength = 780;
+    optics.BandHeight = 30;
+    return optics;
+}
+
+CameraSetup fieldCamera(double exposure, bool jpeg, bool webcam)
+{
+    CameraSetup camera;
+    camera.Peak = exposure;
+    camera.Blooming = exposure > 1 ? 0.3 : 0;
+    camera.Jpeg = jpeg;
+    camera.Responses = webcam ? ChannelResponses::Webcam : ChannelResponses::Camera;
+    camera.Seed = 31;
+    return camera;
+}
+
+FieldPhoto fieldPhoto(const FieldCase& c)
+{
+    return photographed(fieldOptics(c.focal, c.tilt, c.slit), fieldCamera(c.exposure, c.jpeg, c.webcam),
+                        fieldLamp(c.violet));
 }
 
 // How far the scale puts a wavelength from where the renderer put it: nm, and pixels along the band.
@@ -441,7 +457,7 @@ class FieldFluorescentLamp : public testing::TestWithParam<FieldCase> {};
 TEST_P(FieldFluorescentLamp, FindsItsLinesWithinANanometreAndFourPixels)
 {
     const FieldCase& c = GetParam();
-    const FieldPhoto photo = fieldPhoto(c, fieldLamp(c.violet));
+    const FieldPhoto photo = fieldPhoto(c);
     fm::TMeasureParams guessed = photo.line;
     guessed.LS += static_cast<float>(c.guessFirst);
     guessed.LE += static_cast<float>(c.guessLast);
@@ -508,7 +524,9 @@ class FieldSun : public testing::TestWithParam<SunCase> {};
 TEST_P(FieldSun, PutsTheStrongLinesWithinANanometreOrRefuses)
 {
     const SunCase& c = GetParam();
-    const FieldPhoto photo = fieldPhoto(c.photo, FieldSunlight(c.weakDepth));
+    const FieldPhoto photo =
+        photographed(fieldOptics(c.photo.focal, c.photo.tilt, c.photo.slit),
+                     fieldCamera(c.photo.exposure, c.photo.jpeg, c.photo.webcam), FieldSunlight(c.weakDepth));
     fm::TMeasureParams guessed = photo.line;
     guessed.LS += static_cast<float>(c.photo.guessFirst);
     guessed.LE += static_cast<float>(c.photo.guessLast);
@@ -558,6 +576,146 @@ INSTANTIATE_TEST_SUITE_P(
                     SunCase{{"webcam_tilted", 1200, 8, 3.5, 0.9, 0, true, true, 12, 12}, 0.15, false},
                     SunCase{{"two_nm_per_px", 420, 0, 2.5, 0.9, 0, true, true, -10, 10}, 0.15, false}),
     [](const testing::TestParamInfo<SunCase>& info) { return info.param.photo.name; });
+
+// Mercury's 546 nm line on terbium's band, both overexposed into one green top, at 1 to 2 nm per pixel: that
+// top lies where the band pulls it. A line far narrower than a band of like power stands far higher, and
+// the channels that see green weakly still show it (the overexposed line's core).
+struct MergedCase {
+    const char* name;
+    double focal;    // px; 1000 lines/mm: 840 px is about 1 nm per pixel, 420 px about 2
+    double tilt;     // degrees
+    double slit;     // px, FWHM of the slit image
+    double exposure; // CameraSetup::Peak
+    double gain;     // CameraSetup::ProcessingGain: below 1 the clipped top reads below 255, unmarked
+    double band;     // power of terbium's band at 543.5 nm against mercury's line
+    double bandFwhm; // nm
+    bool jpeg, webcam;
+    // Whether the line shows a peak of its own in a channel; else the band is as high as the line in every
+    // channel and the line is not fitted on: the other lines place the scale.
+    bool ownPeak;
+};
+
+// Terbium's lines beside mercury's green one as a single band.
+LampSpectrum mergedLamp(const MergedCase& c)
+{
+    LampSpectrum lamp = FluorescentLamp();
+    double mercury = 0;
+    for (const SpectralFeature& feature : lamp.Features)
+        if (feature.Wavelength == 546.074)
+            mercury = feature.Strength;
+    std::erase_if(lamp.Features, [](const SpectralFeature& feature) {
+        return feature.Wavelength == 542.5 || feature.Wavelength == 544.9;
+    });
+    lamp.Features.push_back({543.5, c.band * mercury, c.bandFwhm});
+    return lamp;
+}
+
+// The peak whose wavelength lies nearest; none without peaks.
+const fm::Peak* nearestPeak(const std::vector<fm::Peak>& peaks, double wavelength)
+{
+    const fm::Peak* nearest = nullptr;
+    for (const fm::Peak& peak : peaks)
+        if (!nearest || std::fabs(peak.Wavelength - wavelength) < std::fabs(nearest->Wavelength - wavelength))
+            nearest = &peak;
+    return nearest;
+}
+
+// The true wavelength of the light at a step of the photo's line.
+double truthAt(const FieldPhoto& photo, double step)
+{
+    const fm::PicturePoint point = fm::SampledStepPoint(photo.line, step);
+    return photo.renderer.WavelengthAt(point.X, point.Y);
+}
+
+class MergedGreenLine : public testing::TestWithParam<MergedCase> {};
+
+// The scale at mercury's true place within 1 nm and 4 px. Where the line shows a peak of its own, it is
+// fitted on there (within 1 nm of its true place) and reported there among the peaks, as the calibration took
+// it; where it does not, it is not fitted on.
+TEST_P(MergedGreenLine, PlacesMercurysLineByItsOwnPeak)
+{
+    const MergedCase& c = GetParam();
+    CameraSetup camera = fieldCamera(c.exposure, c.jpeg, c.webcam);
+    camera.ProcessingGain = c.gain;
+    const FieldPhoto photo = photographed(fieldOptics(c.focal, c.tilt, c.slit), camera, mergedLamp(c));
+    const fm::LineList& lamp = *fm::FindLineList("cfl");
+    fm::AutoCalibrationResult result;
+    try {
+        result = fm::AutoCalibrateWeightedCurve(photo.curve, photo.line, lamp, photo.channels);
+    } catch (const fm::UserError& error) {
+        FAIL() << error.what();
+    }
+    const auto mercury =
+        std::find_if(result.Lines.begin(), result.Lines.end(),
+                     [](const fm::IdentifiedLine& line) { return line.Line.Wavelength == 546.074; });
+    // A faint line may also be taken for terbium's band alone.
+    const bool used = mercury != result.Lines.end() && mercury->Used;
+    const double placed = mercury != result.Lines.end() ? truthAt(photo, mercury->Found.Step) : std::nan("");
+    const Miss scale = missAt(photo, result.Fit, 546.074);
+    const std::vector<fm::Peak> peaks = fm::WeightedCurvePeaks(photo.curve, photo.line, result.Fit,
+                                                               fm::LineKind::Emission, photo.channels, &lamp);
+    const std::vector<fm::Peak> merged =
+        fm::WeightedCurvePeaks(photo.curve, photo.line, result.Fit, fm::LineKind::Emission, photo.channels);
+    const fm::Peak* reported = nearestPeak(peaks, 546.074);
+    const fm::Peak* top = nearestPeak(merged, 546.074);
+    ASSERT_TRUE(reported && top);
+    std::cout << c.name << " (" << std::fixed << std::setprecision(2) << 1 / photo.renderer.Dispersion(546)
+              << " nm/px): merged top at " << truthAt(photo, top->Step) << " nm"
+              << (top->Clipped ? " (clipped)" : "") << ", line placed at " << placed << " nm, scale there "
+              << std::showpos << scale.nm << std::noshowpos << " nm; fitted on";
+    for (const fm::CalibrationPoint& point : result.Fit.Points)
+        std::cout << " " << std::setprecision(1) << point.Wavelength;
+    std::cout << std::defaultfloat << "\n";
+
+    EXPECT_LE(std::fabs(scale.nm), 1.0);
+    EXPECT_LE(scale.px, 4.0);
+    EXPECT_EQ(used, c.ownPeak);
+    if (c.ownPeak) {
+        EXPECT_NEAR(placed, 546.074, 1.0);
+        const double reportedTruth = truthAt(photo, reported->Step);
+        EXPECT_NEAR(reportedTruth, 546.074, 1.0);
+        EXPECT_NEAR(reported->Wavelength, reportedTruth, 1.0);
+    }
+}
+
+// Terbium's band of mercury's power but twice its width or more: overexposed, both clip in green into one
+// top, and the line shows apart in red and blue. As high as the line in every channel, or of several times
+// its power, the band hides it: then the line must not be fitted on at the band's peak.
+INSTANTIATE_TEST_SUITE_P(
+    Photos, MergedGreenLine,
+    testing::Values(MergedCase{"clipped_at_255", 840, 0, 2, 4, 1, 1, 4, false, false, true},
+                    MergedCase{"clipped_at_250", 840, 0, 2, 4, 0.96, 1, 4, false, false, true},
+                    MergedCase{"two_nm_per_px", 420, 0, 2, 4, 0.96, 1, 4, true, false, true},
+                    MergedCase{"webcam_reversed", 600, 180, 2.5, 4, 0.96, 1, 4, true, true, true},
+                    MergedCase{"tilted_vertical", 840, 95, 2, 4, 0.96, 1, 4, true, false, true},
+                    MergedCase{"band_as_high", 700, 0, 2, 5, 0.97, 1.5, 4, true, false, false},
+                    MergedCase{"faint_line", 840, 0, 2, 4, 0.96, 4, 4, false, false, false},
+                    MergedCase{"faint_line_wide_band", 600, 0, 2.5, 6, 0.96, 3, 5, true, false, false},
+                    MergedCase{"faint_line_webcam", 840, 0, 2, 8, 1, 6, 5, true, true, false}),
+    [](const testing::TestParamInfo<MergedCase>& info) { return info.param.name; });
+
+// A spike of one step (a hot pixel, compression) a few nanometres from mercury's faint yellow pair, at
+// 1.35 nm per pixel: it may mark the pattern but must not be fitted on as one of the pair (which bent the
+// scale until the lamp was no longer recognised).
+TEST(AutoCalibration, FitsOnNoSpike)
+{
+    LampSpectrum lamp = FluorescentLamp();
+    for (SpectralFeature& feature : lamp.Features)
+        if (feature.Wavelength == 576.960 || feature.Wavelength == 579.066)
+            feature.Strength = 0.02;
+    FieldPhoto photo = photographed(fieldOptics(620, 0, 2.5), fieldCamera(0.9, false, false), lamp);
+    const double at = photo.renderer.StepOf(photo.line, 580.5);
+    const size_t spike = static_cast<size_t>(std::lround(at));
+    photo.curve[spike] +=
+        0.5 * (*std::max_element(photo.curve.begin(), photo.curve.end()) - photo.curve[spike]);
+    const fm::AutoCalibrationResult result =
+        fm::AutoCalibrateWeightedCurve(photo.curve, photo.line, *fm::FindLineList("cfl"), photo.channels);
+    for (const fm::IdentifiedLine& identified : result.Lines)
+        EXPECT_FALSE(identified.Used && std::fabs(identified.Found.Step - static_cast<double>(spike)) < 1)
+            << identified.Line.Wavelength;
+    for (double wavelength : {435.833, 546.074, 611.6})
+        EXPECT_LE(std::fabs(missAt(photo, result.Fit, wavelength).nm), 1.0) << wavelength;
+}
 
 // Every listed lamp, rendered ideally with each of its lines where the end fields put them, calibrates to
 // its lines.

@@ -23,7 +23,7 @@ namespace {
 constexpr double kFwhmPerSigma = 2.3548200450309493;
 constexpr double kBeyond = 40; // nm
 
-struct Scene {
+struct DispersionScene {
     const char* name;
     double grooves, incidence, focal, tilt, sigma, distortion;
     bool jpeg;
@@ -33,9 +33,9 @@ struct Scene {
     bool resolved;
 };
 
-const std::vector<Scene>& scenes()
+const std::vector<DispersionScene>& dispersionScenes()
 {
-    static const std::vector<Scene> table = {
+    static const std::vector<DispersionScene> table = {
         {"1000/mm, 2 px/nm, level, sigma 1 px, PNG", 1000, 0, 1700, 0, 1.0, 0, false, true},
         {"1000/mm, 3.5 px/nm, tilted 12 deg, sigma 3.5 px, JPEG", 1000, 0, 3000, 12, 3.5, 0, true, true},
         {"1000/mm, 3.5 px/nm, tilted 12 deg, sigma 3.5 px, curved lens, JPEG", 1000, 0, 3000, 12, 3.5, -0.2,
@@ -58,7 +58,7 @@ const std::vector<Scene>& scenes()
     return table;
 }
 
-LampPhotoRenderer rendererOf(const Scene& scene)
+LampPhotoRenderer rendererOf(const DispersionScene& scene)
 {
     SpectrographSetup optics;
     optics.GrooveDensity = scene.grooves;
@@ -73,7 +73,7 @@ LampPhotoRenderer rendererOf(const Scene& scene)
 }
 
 // The line a user draws along the band from about 355 to 705 nm, at whole pixels.
-fm::TMeasureParams drawnLine(const LampPhotoRenderer& photo)
+fm::TMeasureParams dispersionLine(const LampPhotoRenderer& photo)
 {
     double x0, y0, x1, y1;
     photo.PointOf(355, x0, y0);
@@ -86,13 +86,13 @@ fm::TMeasureParams drawnLine(const LampPhotoRenderer& photo)
     return line;
 }
 
-struct Errors {
+struct DispersionErrors {
     double rms = 0, worst = 0, beyond = 0; // nm
 };
 
 // The scale against the truth at the band's centre line: every 2 nm from the lowest to the highest
 // wavelength fitted on, and the worse of the two places kBeyond outside them.
-Errors errorsOf(const LampPhotoRenderer& photo, const fm::Calibration& calibration)
+DispersionErrors errorsOf(const LampPhotoRenderer& photo, const fm::Calibration& calibration)
 {
     double low = 1e9, high = 0;
     for (const fm::CalibrationPoint& point : calibration.Points) {
@@ -104,7 +104,7 @@ Errors errorsOf(const LampPhotoRenderer& photo, const fm::Calibration& calibrati
         photo.PointOf(wavelength, x, y);
         return fm::CalibratedWavelength(calibration, x, y) - wavelength;
     };
-    Errors errors;
+    DispersionErrors errors;
     double squares = 0;
     int count = 0;
     for (double wavelength = low; wavelength <= high; wavelength += 2, ++count) {
@@ -117,7 +117,7 @@ Errors errorsOf(const LampPhotoRenderer& photo, const fm::Calibration& calibrati
     return errors;
 }
 
-std::string row(const char* what, const Errors& old, const Errors& now)
+std::string row(const char* what, const DispersionErrors& old, const DispersionErrors& now)
 {
     char text[200];
     std::snprintf(text, sizeof text, "  %-26s polynomial %.3f / %.3f / %.3f   physical %.3f / %.3f / %.3f\n",
@@ -125,7 +125,7 @@ std::string row(const char* what, const Errors& old, const Errors& now)
     return text;
 }
 
-void expectGoals(const Errors& errors, const char* what)
+void expectGoals(const DispersionErrors& errors, const char* what)
 {
     EXPECT_LE(errors.rms, 0.10) << what;
     EXPECT_LE(errors.worst, 0.30) << what;
@@ -136,9 +136,9 @@ class DispersionAccuracy : public testing::TestWithParam<size_t> {};
 
 TEST_P(DispersionAccuracy, MeetsTheGoalsWhereThePolynomialMissesBeyondItsLines)
 {
-    const Scene& scene = scenes()[GetParam()];
+    const DispersionScene& scene = dispersionScenes()[GetParam()];
     const LampPhotoRenderer photo = rendererOf(scene);
-    const fm::TMeasureParams line = drawnLine(photo);
+    const fm::TMeasureParams line = dispersionLine(photo);
 
     // Four points where the lines truly are.
     std::vector<fm::CalibrationPoint> hand;
@@ -147,8 +147,8 @@ TEST_P(DispersionAccuracy, MeetsTheGoalsWhereThePolynomialMissesBeyondItsLines)
         photo.PointOf(wavelength, x, y);
         hand.push_back({x, y, wavelength});
     }
-    const Errors handOld = errorsOf(photo, fm::FitCalibration(hand, line));
-    const Errors handNew =
+    const DispersionErrors handOld = errorsOf(photo, fm::FitCalibration(hand, line));
+    const DispersionErrors handNew =
         errorsOf(photo, fm::FitCalibration(hand, line, fm::ModelChoice{fm::CalibrationModel::Physical}));
 
     // Automatic, from end fields off by 10 nm.
@@ -170,10 +170,10 @@ TEST_P(DispersionAccuracy, MeetsTheGoalsWhereThePolynomialMissesBeyondItsLines)
     expectGoals(handNew, "four hand points");
     try {
         options.Model = fm::kStoredPolynomial;
-        const Errors autoOld = errorsOf(photo, fm::AutoCalibrate(curve, guessed, cfl, options).Fit);
+        const DispersionErrors autoOld = errorsOf(photo, fm::AutoCalibrate(curve, guessed, cfl, options).Fit);
         options.Model = fm::ModelChoice{};
         const fm::AutoCalibrationResult result = fm::AutoCalibrate(curve, guessed, cfl, options);
-        const Errors autoNew = errorsOf(photo, result.Fit);
+        const DispersionErrors autoNew = errorsOf(photo, result.Fit);
         std::string lines;
         for (const fm::CalibrationPoint& point : result.Fit.Points)
             lines += ' ' + fm::GermanNumber(point.Wavelength, 1);

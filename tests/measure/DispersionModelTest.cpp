@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
 using namespace fmtest;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Grating {
     double grooves = 1000;       // per mm
@@ -26,20 +25,20 @@ struct Grating {
     double spacing() const { return 1e6 / grooves; }
     double wavelengthAt(double u) const
     {
-        const double sinIncidence = std::sin(incidence * kPi / 180);
+        const double sinIncidence = std::sin(incidence * std::numbers::pi / 180);
         const double axisAngle = std::asin(axisWavelength / spacing() - sinIncidence);
         return spacing() * (std::sin(axisAngle + std::atan((u - axisU) / focal)) + sinIncidence);
     }
 };
 
 // A level line of 800 px from (100, 50); the lens axis in its middle unless the grating says otherwise.
-const fm::TMeasureParams kLine = LineParams(100, 50, 900, 50, 11, 380, 720);
+const fm::TMeasureParams kModelLine = LineParams(100, 50, 900, 50, 11, 380, 720);
 
 std::vector<fm::CalibrationPoint> pointsAt(const Grating& grating, const std::vector<double>& positions)
 {
     std::vector<fm::CalibrationPoint> points;
     for (double u : positions)
-        points.push_back({kLine.XS + u, 50, grating.wavelengthAt(u)});
+        points.push_back({kModelLine.XS + u, 50, grating.wavelengthAt(u)});
     return points;
 }
 
@@ -48,7 +47,7 @@ double worstAlongLine(const fm::Calibration& fit, const Grating& grating)
     double worst = 0;
     for (double u = 0; u <= 800; u += 4)
         worst = std::max(
-            worst, std::fabs(fm::CalibratedWavelength(fit, kLine.XS + u, 50) - grating.wavelengthAt(u)));
+            worst, std::fabs(fm::CalibratedWavelength(fit, kModelLine.XS + u, 50) - grating.wavelengthAt(u)));
     return worst;
 }
 
@@ -68,7 +67,7 @@ class PhysicalModel : public testing::TestWithParam<PriorCase> {};
 TEST_P(PhysicalModel, FollowsTheGratingAcrossTheWholeLine)
 {
     const PriorCase& c = GetParam();
-    const fm::Calibration fit = fm::FitCalibration(pointsAt(c.grating, c.positions), kLine, kPhysical);
+    const fm::Calibration fit = fm::FitCalibration(pointsAt(c.grating, c.positions), kModelLine, kPhysical);
     EXPECT_EQ(fit.Model, fm::CalibrationModel::Physical);
     EXPECT_LE(worstAlongLine(fit, c.grating), c.tolerance);
     EXPECT_LE(fit.Rms, 0.02);
@@ -91,11 +90,11 @@ TEST(PhysicalModel, ThreePointsNearOneEndKeepTheFarEnd)
 {
     const Grating grating{1000, 0, 1400};
     const std::vector<fm::CalibrationPoint> points = pointsAt(grating, {30, 150, 320});
-    const fm::Calibration parabola = fm::FitCalibration(points, kLine);
-    const fm::Calibration physical = fm::FitCalibration(points, kLine, kPhysical);
+    const fm::Calibration parabola = fm::FitCalibration(points, kModelLine);
+    const fm::Calibration physical = fm::FitCalibration(points, kModelLine, kPhysical);
     const double truth = grating.wavelengthAt(800);
-    EXPECT_GT(std::fabs(fm::CalibratedWavelength(parabola, kLine.XE, 50) - truth), 3);
-    EXPECT_LT(std::fabs(fm::CalibratedWavelength(physical, kLine.XE, 50) - truth), 0.05);
+    EXPECT_GT(std::fabs(fm::CalibratedWavelength(parabola, kModelLine.XE, 50) - truth), 3);
+    EXPECT_LT(std::fabs(fm::CalibratedWavelength(physical, kModelLine.XE, 50) - truth), 0.05);
 }
 
 TEST(PhysicalModel, LongLensesBecomeAParabola)
@@ -135,24 +134,24 @@ TEST(PhysicalModel, NeverTurnsBackWithinTheLine)
     std::swap(swapped[1].Wavelength, swapped[2].Wavelength);
     const std::vector<fm::CalibrationPoint> flattening = {{200, 50, 400}, {300, 50, 450}, {400, 50, 460}};
     for (const std::vector<fm::CalibrationPoint>& points : {swapped, flattening}) {
-        const std::string message = ThrownMessage([&] { fm::FitCalibration(points, kLine, kPhysical); });
+        const std::string message = ThrownMessage([&] { fm::FitCalibration(points, kModelLine, kPhysical); });
         EXPECT_NE(message.find("steigt oder fällt nicht stetig entlang der Messlinie: sie kehrt bei x="),
                   std::string::npos)
             << message;
     }
 
     const fm::Calibration fit =
-        fm::FitCalibration(pointsAt(Grating{1000, 0, 1100}, {100, 300, 500}), kLine, kPhysical);
-    double previous = fm::CalibratedWavelength(fit, kLine.XS, 50);
-    for (double x = kLine.XS + 1; x <= kLine.XE; x += 1) {
+        fm::FitCalibration(pointsAt(Grating{1000, 0, 1100}, {100, 300, 500}), kModelLine, kPhysical);
+    double previous = fm::CalibratedWavelength(fit, kModelLine.XS, 50);
+    for (double x = kModelLine.XS + 1; x <= kModelLine.XE; x += 1) {
         const double wavelength = fm::CalibratedWavelength(fit, x, 50);
         ASSERT_GT(wavelength, previous) << x;
         previous = wavelength;
     }
-    EXPECT_NO_THROW(fm::CalibratedStepWavelengths(fit, kLine));
+    EXPECT_NO_THROW(fm::CalibratedStepWavelengths(fit, kModelLine));
 }
 
-struct LeaveOneOutCase {
+struct ModelLeaveOneOutCase {
     const char* name;
     std::vector<double> positions;
     int wrong;         // a point given a neighbouring line's wavelength, -1 for none
@@ -160,29 +159,30 @@ struct LeaveOneOutCase {
     double mostShown;
 };
 
-class PhysicalLeaveOneOut : public testing::TestWithParam<LeaveOneOutCase> {};
+class PhysicalLeaveOneOut : public testing::TestWithParam<ModelLeaveOneOutCase> {};
 
 // Where three or four points leave the residuals at zero, each point foretold by the others still shows a
 // wrong one.
 TEST_P(PhysicalLeaveOneOut, ShowsWhatTheResidualsHide)
 {
-    const LeaveOneOutCase& c = GetParam();
+    const ModelLeaveOneOutCase& c = GetParam();
     std::vector<fm::CalibrationPoint> points = pointsAt(Grating{}, c.positions);
     if (c.wrong >= 0)
         points[static_cast<size_t>(c.wrong)].Wavelength += 8;
-    const fm::Calibration fit = fm::FitCalibration(points, kLine, kPhysical);
+    const fm::Calibration fit = fm::FitCalibration(points, kModelLine, kPhysical);
     ASSERT_EQ(fit.LeaveOneOut.size(), points.size());
     EXPECT_LT(fit.Rms, 1.0);
     EXPECT_GE(fit.LeaveOneOutRms, c.leastShown);
     EXPECT_LT(fit.LeaveOneOutRms, c.mostShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, PhysicalLeaveOneOut,
-                         testing::Values(LeaveOneOutCase{"threeRight", {100, 400, 700}, -1, 0.0, 0.5},
-                                         LeaveOneOutCase{"threeOneWrong", {100, 400, 700}, 1, 4.0, 1e9},
-                                         LeaveOneOutCase{"fourRight", {50, 250, 450, 700}, -1, 0.0, 0.05},
-                                         LeaveOneOutCase{"fourOneWrong", {50, 250, 450, 700}, 2, 4.0, 1e9}),
-                         [](const testing::TestParamInfo<LeaveOneOutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Points, PhysicalLeaveOneOut,
+    testing::Values(ModelLeaveOneOutCase{"threeRight", {100, 400, 700}, -1, 0.0, 0.5},
+                    ModelLeaveOneOutCase{"threeOneWrong", {100, 400, 700}, 1, 4.0, 1e9},
+                    ModelLeaveOneOutCase{"fourRight", {50, 250, 450, 700}, -1, 0.0, 0.05},
+                    ModelLeaveOneOutCase{"fourOneWrong", {50, 250, 450, 700}, 2, 4.0, 1e9}),
+    [](const testing::TestParamInfo<ModelLeaveOneOutCase>& info) { return info.param.name; });
 
 struct ChoiceCase {
     const char* name;
@@ -200,9 +200,9 @@ TEST_P(AutomaticChoice, PhysicalUnlessThePolynomialForetellsBetter)
     std::vector<fm::CalibrationPoint> points;
     for (double u : c.positions)
         points.push_back(
-            {kLine.XS + u, 50,
+            {kModelLine.XS + u, 50,
              c.grating ? Grating{}.wavelengthAt(u) : 380 + 0.52 * u + 2e-4 * u * u - 3e-7 * u * u * u});
-    const fm::Calibration fit = fm::FitCalibration(points, kLine, fm::ModelChoice{});
+    const fm::Calibration fit = fm::FitCalibration(points, kModelLine, fm::ModelChoice{});
     EXPECT_EQ(fit.Model, c.model);
     if (c.model == fm::CalibrationModel::Polynomial) {
         EXPECT_EQ(fit.Degree(), c.degree);
@@ -231,7 +231,7 @@ TEST(AutomaticChoice, APolynomialChosenKeepsItsDegree)
     const std::vector<fm::CalibrationPoint> points = pointsAt(Grating{}, {50, 250, 450, 700});
     for (int degree : {1, 2, 3}) {
         const fm::ModelChoice choice{fm::CalibrationModel::Polynomial, degree};
-        const fm::Calibration fit = fm::FitCalibration(points, kLine, choice);
+        const fm::Calibration fit = fm::FitCalibration(points, kModelLine, choice);
         EXPECT_EQ(fit.Model, fm::CalibrationModel::Polynomial);
         EXPECT_EQ(fit.Degree(), degree);
         EXPECT_EQ(fit.Chosen, choice);

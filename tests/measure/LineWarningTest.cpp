@@ -4,7 +4,7 @@
 
 namespace {
 
-fm::TMeasureParams line(float xs, float ys, float xe, float ye, float width)
+fm::TMeasureParams warnedLine(float xs, float ys, float xe, float ye, float width)
 {
     fm::TMeasureParams params;
     params.XS = xs;
@@ -22,14 +22,14 @@ TEST(LineWarning, NamesWhatMakesTheRowsMeaningless)
         fm::TMeasureParams params;
         const char* expected; // a part of the warning; nullptr: none
     } cases[] = {
-        {"a plain line", line(10, 50, 90, 50, 5), nullptr},
-        {"negative width", line(10, 50, 90, 50, -1), "negativ"},
-        {"zero length", line(30, 30, 30, 30, 5), "Länge 0"},
-        {"right of the picture", line(120, 10, 300, 10, 5), "außerhalb"},
-        {"above the picture", line(10, -30, 90, -20, 5), "außerhalb"},
-        {"outside, but the strip reaches in", line(10, -10, 90, -10, 30), nullptr},
-        {"across the picture from outside", line(-50, -50, 150, 150, 1), nullptr},
-        {"on the last column", line(99, 0, 99, 99, 1), nullptr},
+        {"a plain line", warnedLine(10, 50, 90, 50, 5), nullptr},
+        {"negative width", warnedLine(10, 50, 90, 50, -1), "negativ"},
+        {"zero length", warnedLine(30, 30, 30, 30, 5), "Länge 0"},
+        {"right of the picture", warnedLine(120, 10, 300, 10, 5), "außerhalb"},
+        {"above the picture", warnedLine(10, -30, 90, -20, 5), "außerhalb"},
+        {"outside, but the strip reaches in", warnedLine(10, -10, 90, -10, 30), nullptr},
+        {"across the picture from outside", warnedLine(-50, -50, 150, 150, 1), nullptr},
+        {"on the last column", warnedLine(99, 0, 99, 99, 1), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,7 +39,7 @@ TEST(LineWarning, NamesWhatMakesTheRowsMeaningless)
         else
             EXPECT_EQ(warning, "");
     }
-    EXPECT_EQ(fm::LineWarning(line(500, 500, 600, 500, 1), 0, 0), "") << "no picture, nothing outside";
+    EXPECT_EQ(fm::LineWarning(warnedLine(500, 500, 600, 500, 1), 0, 0), "") << "no picture, nothing outside";
 }
 
 // A line that reaches past the picture's edge measures nothing at the positions there; the notice counts
@@ -52,18 +52,18 @@ TEST(LineWarning, CountsThePositionsBeyondThePicture)
         int width, height;
         const char* expected; // the whole notice; "" for none
     } cases[] = {
-        {"on the picture", line(0, 10, 100, 10, 5), 101, 50, ""},
-        {"end beyond the right edge", line(0, 10, 100, 10, 5), 61, 50,
+        {"on the picture", warnedLine(0, 10, 100, 10, 5), 101, 50, ""},
+        {"end beyond the right edge", warnedLine(0, 10, 100, 10, 5), 61, 50,
          "Die Messlinie reicht über das Bild (61 × 50 Pixel) hinaus: an 40 von 101 Stellen misst sie nichts"},
-        {"start left of the picture", line(-1, 10, 99, 10, 5), 101, 50,
+        {"start left of the picture", warnedLine(-1, 10, 99, 10, 5), 101, 50,
          "Die Messlinie reicht über das Bild (101 × 50 Pixel) hinaus: an 1 von 101 Stellen misst sie nichts"},
-        {"both ends beyond", line(-10, 10, 110, 10, 5), 101, 50,
+        {"both ends beyond", warnedLine(-10, 10, 110, 10, 5), 101, 50,
          "Die Messlinie reicht über das Bild (101 × 50 Pixel) hinaus: an 20 von 121 Stellen misst sie "
          "nichts"},
-        {"below the bottom edge", line(10, 0, 10, 100, 1), 50, 51,
+        {"below the bottom edge", warnedLine(10, 0, 10, 100, 1), 50, 51,
          "Die Messlinie reicht über das Bild (50 × 51 Pixel) hinaus: an 50 von 101 Stellen misst sie nichts"},
-        {"wholly outside: the line warning says it", line(200, 10, 300, 10, 5), 101, 50, ""},
-        {"no picture", line(0, 10, 100, 10, 5), 0, 0, ""},
+        {"wholly outside: the line warning says it", warnedLine(200, 10, 300, 10, 5), 101, 50, ""},
+        {"no picture", warnedLine(0, 10, 100, 10, 5), 0, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

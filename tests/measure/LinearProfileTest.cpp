@@ -116,15 +116,6 @@ void expectNearSeries(const Series& actual, const Series& expected, const char* 
     }
 }
 
-void expectSameSeries(const Series& actual, const Series& expected, const char* name)
-{
-    ASSERT_EQ(actual.Count(), expected.Count()) << name;
-    for (int i = 0; i < actual.Count(); ++i) {
-        EXPECT_EQ(actual.XValue(i), expected.XValue(i)) << name << " point " << i;
-        EXPECT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
-    }
-}
-
 TMeasureParams customLine(float xs, float ys, float xe, float ye, float nx, float ny, int32_t steps,
                           int32_t halfWidth)
 {
@@ -276,8 +267,8 @@ TEST(ComputeLinearProfileTest, MatchesTheDefinitionInOneThreadAndInTwo)
         expectNearSeries(one.B, expected.B, "B");
         expectNearSeries(one.All, expected.All, "All");
         const ProfileSeries two = linearProfile(bitmap, c.params, 2);
-        expectSameSeries(two.R, one.R, "R in two threads");
-        expectSameSeries(two.All, one.All, "All in two threads");
+        fmtest::ExpectSameSeries(two.R, one.R, "R in two threads");
+        fmtest::ExpectSameSeries(two.All, one.All, "All in two threads");
     }
 }
 

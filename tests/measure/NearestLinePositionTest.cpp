@@ -9,8 +9,8 @@
 
 namespace {
 
-fm::TMeasureParams line(const char* xs, const char* ys, const char* xe, const char* ye,
-                        const char* ls = "400", const char* le = "600")
+fm::TMeasureParams lineOf(const char* xs, const char* ys, const char* xe, const char* ye,
+                          const char* ls = "400", const char* le = "600")
 {
     fm::MeasureFieldTexts texts;
     texts.XS = xs;
@@ -33,10 +33,10 @@ struct NearestCase {
 TEST(NearestLinePosition, ProjectsOntoTheLineAndRoundsToAStep)
 {
     // 0,0 to 100,0: 100 steps of one pixel and 2 nm.
-    const fm::TMeasureParams horizontal = line("0", "0", "100", "0");
-    const fm::TMeasureParams falling = line("0", "0", "100", "0", "700", "500");
+    const fm::TMeasureParams horizontal = lineOf("0", "0", "100", "0");
+    const fm::TMeasureParams falling = lineOf("0", "0", "100", "0", "700", "500");
     // 10,10 to 10,50: 40 steps downwards.
-    const fm::TMeasureParams vertical = line("10", "10", "10", "50");
+    const fm::TMeasureParams vertical = lineOf("10", "10", "10", "50");
     const NearestCase cases[] = {
         {"on the line", horizontal, 37, 0, 37, 474},
         {"beside the line", horizontal, 37, -25, 37, 474},
@@ -46,7 +46,7 @@ TEST(NearestLinePosition, ProjectsOntoTheLineAndRoundsToAStep)
         {"beyond the end", horizontal, 130, 5, 100, 600},
         {"falling wavelengths", falling, 25, 9, 25, 650},
         {"vertical", vertical, 90, 30, 20, 500},
-        {"start point equal to end point", line("5", "5", "5", "5"), 80, 80, 0, 400},
+        {"start point equal to end point", lineOf("5", "5", "5", "5"), 80, 80, 0, 400},
         {"not a number", horizontal, std::numeric_limits<double>::quiet_NaN(), 0, 0, 400},
     };
     for (const NearestCase& c : cases) {
@@ -60,7 +60,7 @@ TEST(NearestLinePosition, ProjectsOntoTheLineAndRoundsToAStep)
 TEST(NearestLinePosition, GivesThePositionAndWavelengthOfTheProfile)
 {
     // A slanted line whose positions and wavelengths are not whole numbers.
-    const fm::TMeasureParams params = line("13.3", "7.9", "211.7", "140.2", "387.5", "712.25");
+    const fm::TMeasureParams params = lineOf("13.3", "7.9", "211.7", "140.2", "387.5", "712.25");
     fm::Bitmap32 bitmap;
     bitmap.SetSize(1, 1);
     const fm::ProfileSeries profile = fm::ComputeProfile(bitmap, params).curves;

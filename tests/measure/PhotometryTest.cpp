@@ -36,22 +36,12 @@ Series makeSeries(const std::vector<double>& ys)
     return series;
 }
 
-void expectSameSeries(const Series& actual, const Series& expected, const char* name)
-{
-    ASSERT_EQ(actual.Count(), expected.Count()) << name;
-    for (int i = 0; i < actual.Count(); ++i) {
-        EXPECT_EQ(actual.XValue(i), expected.XValue(i)) << name << " point " << i;
-        EXPECT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
-        EXPECT_EQ(std::signbit(actual.YValue(i)), std::signbit(expected.YValue(i))) << name << " point " << i;
-    }
-}
-
 void expectSameCurves(const ProfileSeries& actual, const ProfileSeries& expected)
 {
-    expectSameSeries(actual.R, expected.R, "R");
-    expectSameSeries(actual.G, expected.G, "G");
-    expectSameSeries(actual.B, expected.B, "B");
-    expectSameSeries(actual.All, expected.All, "All");
+    fmtest::ExpectSameSeries(actual.R, expected.R, "R");
+    fmtest::ExpectSameSeries(actual.G, expected.G, "G");
+    fmtest::ExpectSameSeries(actual.B, expected.B, "B");
+    fmtest::ExpectSameSeries(actual.All, expected.All, "All");
 }
 
 ProfileSeries photometric(const std::vector<const Bitmap32*>& photos, const PhotometryOptions& options,
@@ -260,11 +250,11 @@ TEST(CurveArithmeticTest, SubtractsAveragesAndMergesByPosition)
     b.R = makeSeries({3, 4, 5});
     b.All = makeSeries({1e300, 3});
     const ProfileSeries mean = fm::AverageCurves({a, b, b});
-    expectSameSeries(mean.R, makeSeries({7.0 / 3, 10.0 / 3, 13.0 / 3}), "R");
-    expectSameSeries(mean.G, makeSeries({0.1, 0.2}), "G");
+    fmtest::ExpectSameSeries(mean.R, makeSeries({7.0 / 3, 10.0 / 3, 13.0 / 3}), "R");
+    fmtest::ExpectSameSeries(mean.G, makeSeries({0.1, 0.2}), "G");
     EXPECT_EQ(mean.B.Count(), 0);
     // Summed in extended precision: no overflow from the sum of large values.
-    expectSameSeries(mean.All, makeSeries({1e300, 2}), "All");
+    fmtest::ExpectSameSeries(mean.All, makeSeries({1e300, 2}), "All");
     ProfileSeries shorter = a;
     shorter.R = makeSeries({5});
     EXPECT_EQ(fm::AverageCurves({a, shorter}).R.Count(), 1);
@@ -298,7 +288,7 @@ TEST(RelativeToReferenceTest, PairsByIndexAndGivesNoValueWithoutLightInTheRefere
     // The curve or the reference may be the output itself.
     Series inPlace = makeSeries({50, 20, 30, 40});
     fm::RelativeToReference(inPlace, inPlace, inPlace);
-    expectSameSeries(inPlace, makeSeries({100, 100, 100, 100}), "against itself");
+    fmtest::ExpectSameSeries(inPlace, makeSeries({100, 100, 100, 100}), "against itself");
     EXPECT_EQ(out.MaxYValue(), 50);
 }
 

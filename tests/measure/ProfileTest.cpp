@@ -119,16 +119,6 @@ ProfileSeries referenceProfile(const Bitmap32& bitmap, const TMeasureParams& p, 
     return out;
 }
 
-void expectSameSeries(const Series& actual, const Series& expected, const char* name)
-{
-    ASSERT_EQ(actual.Count(), expected.Count()) << name;
-    for (int i = 0; i < actual.Count(); ++i) {
-        EXPECT_EQ(actual.XValue(i), expected.XValue(i)) << name << " point " << i;
-        EXPECT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
-        EXPECT_EQ(std::signbit(actual.YValue(i)), std::signbit(expected.YValue(i))) << name << " point " << i;
-    }
-}
-
 ProfileSeries compute(const Bitmap32& bitmap, const TMeasureParams& params, bool relative = false,
                       const Series& reference = Series())
 {
@@ -299,10 +289,10 @@ TEST(ComputeProfileTest, MatchesAPlainComputationInBothModes)
                                             << params.XE << ", " << params.YE << "), relative " << relative);
             const ProfileSeries actual = compute(bitmap, params, relative, reference);
             const ProfileSeries expected = referenceProfile(bitmap, params, relative, reference);
-            expectSameSeries(actual.R, expected.R, "R");
-            expectSameSeries(actual.G, expected.G, "G");
-            expectSameSeries(actual.B, expected.B, "B");
-            expectSameSeries(actual.All, expected.All, "All");
+            fmtest::ExpectSameSeries(actual.R, expected.R, "R");
+            fmtest::ExpectSameSeries(actual.G, expected.G, "G");
+            fmtest::ExpectSameSeries(actual.B, expected.B, "B");
+            fmtest::ExpectSameSeries(actual.All, expected.All, "All");
         }
     }
 }
@@ -360,10 +350,10 @@ TEST(ComputeProfileTest, FastAndFallbackPositionsAgreeWithThePlainComputation)
                     fm::ComputeProfile(bitmap, c.params,
                                        {.reference = relative ? &reference : nullptr, .threads = threads})
                         .curves;
-                expectSameSeries(actual.R, expected.R, "R");
-                expectSameSeries(actual.G, expected.G, "G");
-                expectSameSeries(actual.B, expected.B, "B");
-                expectSameSeries(actual.All, expected.All, "All");
+                fmtest::ExpectSameSeries(actual.R, expected.R, "R");
+                fmtest::ExpectSameSeries(actual.G, expected.G, "G");
+                fmtest::ExpectSameSeries(actual.B, expected.B, "B");
+                fmtest::ExpectSameSeries(actual.All, expected.All, "All");
             }
         }
     }

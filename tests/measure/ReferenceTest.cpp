@@ -12,7 +12,7 @@ namespace {
 
 using fm::Series;
 
-Series makeSeries(const std::vector<double>& ys)
+Series seriesOf(const std::vector<double>& ys)
 {
     Series series;
     for (size_t i = 0; i < ys.size(); ++i)
@@ -60,11 +60,11 @@ TEST(ReferenceTest, LimitFractionIsTheTextOverAHundredAsFloat)
 TEST(ReferenceTest, FloorIsTheExactProductOfPeakAndFraction)
 {
     EXPECT_EQ(fm::ReferencePeak(Series()), 0);
-    EXPECT_EQ(fm::ReferencePeak(makeSeries({1, 0.7, -3})), 1);
-    EXPECT_EQ(fm::ReferencePeak(makeSeries({0.7})), 0.7f);
+    EXPECT_EQ(fm::ReferencePeak(seriesOf({1, 0.7, -3})), 1);
+    EXPECT_EQ(fm::ReferencePeak(seriesOf({0.7})), 0.7f);
     // Huge weights can lift the curve beyond the float range.
     try {
-        fm::ReferencePeak(makeSeries({1e39}));
+        fm::ReferencePeak(seriesOf({1e39}));
         ADD_FAILURE() << "no overflow";
     } catch (const fm::UserError& error) {
         EXPECT_STREQ(error.what(), "Gleitkommaüberlauf");
@@ -77,7 +77,7 @@ TEST(ReferenceTest, FloorIsTheExactProductOfPeakAndFraction)
 
 TEST(ReferenceTest, CaptureRaisesEveryPointToTheFloor)
 {
-    const Series all = makeSeries({0, 5, 50, 100, 20, -4});
+    const Series all = seriesOf({0, 5, 50, 100, 20, -4});
     const double tenth = 100 * static_cast<double>(0.1f); // 0.1 as a float is a little above a tenth
     const struct {
         const char* limit;
@@ -99,17 +99,17 @@ TEST(ReferenceTest, CaptureRaisesEveryPointToTheFloor)
 TEST(ReferenceTest, PeakRoundedDownKeepsItsOwnValueAtLimit100)
 {
     // 0.7 rounds down to the float 0.699999988: the peak point stays above the floor.
-    const Series reference = capture(makeSeries({0.7, 0.3}), "100");
+    const Series reference = capture(seriesOf({0.7, 0.3}), "100");
     EXPECT_EQ(reference.YValue(0), 0.7);
     EXPECT_EQ(reference.YValue(1), static_cast<double>(0.7f));
     // 0.3 rounds up to 0.300000012: every point, the peak too, gets the floor.
-    const Series up = capture(makeSeries({0.3, 0.1}), "100");
+    const Series up = capture(seriesOf({0.3, 0.1}), "100");
     EXPECT_EQ(yValues(up), std::vector<double>(2, static_cast<double>(0.3f)));
 }
 
 TEST(ReferenceTest, TieTakesTheFloor)
 {
-    const Series reference = capture(makeSeries({-0.0, 5}), "0");
+    const Series reference = capture(seriesOf({-0.0, 5}), "0");
     EXPECT_EQ(reference.YValue(0), 0);
     EXPECT_FALSE(std::signbit(reference.YValue(0)));
 }

@@ -38,7 +38,7 @@ Bitmap32 pictureWith(const std::vector<Block>& blocks)
 }
 
 // A horizontal line at y 10 from x 0 to x 40: 40 steps, position i at x = i.
-TMeasureParams horizontalLine(const char* width)
+TMeasureParams levelLine(const char* width)
 {
     return fm::ReadMeasureParams({.XS = "0", .YS = "10", .XE = "40", .YE = "10", .Width = width});
 }
@@ -89,7 +89,7 @@ TEST(Saturation, MarksThePositionsWhoseStripSampledA255Channel)
     for (const SaturationCase& c : cases) {
         SCOPED_TRACE(c.title);
         const Bitmap32 bitmap = pictureWith(c.blocks);
-        EXPECT_EQ(marksOf(bitmap, horizontalLine(c.width)), c.expected);
+        EXPECT_EQ(marksOf(bitmap, levelLine(c.width)), c.expected);
     }
 }
 
@@ -192,7 +192,7 @@ TEST(Saturation, MarksWhatPlainSamplingGivesAlongAnyLine)
 TEST(Saturation, AProfileTooLargeToTakeLeavesTheMarksAlone)
 {
     Bitmap32 bitmap = pictureWith({});
-    TMeasureParams params = horizontalLine("1");
+    TMeasureParams params = levelLine("1");
     params.StepCount = static_cast<int32_t>(fm::kMaxProfileSteps + 1);
     EXPECT_THROW(fm::ComputeProfile(bitmap, params, {.saturation = true}), fm::UserError);
 }

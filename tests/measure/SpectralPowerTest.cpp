@@ -17,7 +17,7 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 // The sRGB curve as IEC 61966-2-1 writes it, on 0..1.
-double decode(double code)
+double linearOf(double code)
 {
     return code <= 0.04045 ? code / 12.92 : std::pow((code + 0.055) / 1.055, 2.4);
 }
@@ -42,11 +42,11 @@ TEST(LinearReferenceFloorTest, IsTheLimitsShareOfThePeaksCode)
         double expected;
     };
     const Case cases[] = {
-        {"full-scale peak, 10 %", 255, 0.1f, 255, 255 * decode(static_cast<double>(0.1f))},
-        {"full-scale peak, 50 %", 255, 0.5f, 255, 255 * decode(0.5)},
-        {"peak at code 128 of 255", 255 * decode(128.0 / 255), 0.5f, 255, 255 * decode(64.0 / 255)},
-        {"two weights, scale 510", 510, 0.5f, 510, 510 * decode(0.5)},
-        {"no scale: the peak is full scale", 40, 0.5f, 0, 40 * decode(0.5)},
+        {"full-scale peak, 10 %", 255, 0.1f, 255, 255 * linearOf(static_cast<double>(0.1f))},
+        {"full-scale peak, 50 %", 255, 0.5f, 255, 255 * linearOf(0.5)},
+        {"peak at code 128 of 255", 255 * linearOf(128.0 / 255), 0.5f, 255, 255 * linearOf(64.0 / 255)},
+        {"two weights, scale 510", 510, 0.5f, 510, 510 * linearOf(0.5)},
+        {"no scale: the peak is full scale", 40, 0.5f, 0, 40 * linearOf(0.5)},
         {"limit 0", 100, 0.0f, 255, 0},
         {"peak without light", -3, 0.5f, 255, -1.5},
     };

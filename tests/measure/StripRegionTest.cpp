@@ -62,14 +62,14 @@ void ExpectSameResult(const MeasureResult& a, const MeasureResult& b)
     EXPECT_EQ(a.saturation, b.saturation);
 }
 
-struct LineCase {
+struct RegionLineCase {
     const char* name;
     const char *xs, *ys, *xe, *ye, *width;
 };
 
 TEST(StripRegion, HoldsEveryPixelThatAnyProfileReads)
 {
-    const LineCase cases[] = {
+    const RegionLineCase cases[] = {
         {"horizontal", "10", "40", "150", "40", "9"},
         {"horizontal on half pixels", "10,5", "40,5", "150,5", "40,5", "10"},
         {"reversed", "150", "41", "10", "41", "7"},
@@ -86,7 +86,7 @@ TEST(StripRegion, HoldsEveryPixelThatAnyProfileReads)
         {"wider than the picture", "20", "50", "140", "50", "400"},
     };
     const Bitmap32 picture = NoisePicture(160, 100, 7);
-    for (const LineCase& c : cases) {
+    for (const RegionLineCase& c : cases) {
         SCOPED_TRACE(c.name);
         fm::MeasureFieldTexts texts;
         texts.XS = c.xs;

@@ -40,7 +40,7 @@ int Channels(int colorType)
 }
 
 // Random bytes for every row: every alpha, every palette index the depth holds, every grey level.
-HandMadePng Noise(int width, int height, int bitDepth, int colorType, unsigned seed = 7)
+HandMadePng noisyPng(int width, int height, int bitDepth, int colorType, unsigned seed = 7)
 {
     HandMadePng png;
     png.width = width;
@@ -90,7 +90,7 @@ QByteArray Big16s(std::initializer_list<int> values)
 // Every seventh pixel of an RGB picture in the colour that tRNS makes transparent.
 HandMadePng KeyedRgb()
 {
-    HandMadePng png = Noise(37, 23, 8, Rgb, 9);
+    HandMadePng png = noisyPng(37, 23, 8, Rgb, 9);
     for (QByteArray& row : png.rows) {
         for (int x = 0; x < png.width; x += 7)
             row.replace(3 * x, 3, QByteArray("\x0A\x14\x1E", 3));
@@ -103,7 +103,7 @@ HandMadePng KeyedRgb()
 // decoder holds at once.
 HandMadePng LargeRgba()
 {
-    HandMadePng png = Noise(397, 301, 8, Rgba, 5);
+    HandMadePng png = noisyPng(397, 301, 8, Rgba, 5);
     for (int y = 0; y < png.height; ++y) {
         if (y % 4 != 0)
             png.rows[y] = png.rows[y % 20];
@@ -119,7 +119,7 @@ QByteArray BeforeData(const char* type, const QByteArray& data)
 // Colour spaces, texts and the rest of the ancillary chunks that Qt keeps as the image's data.
 HandMadePng WithAncillaryChunks()
 {
-    HandMadePng png = Noise(37, 23, 8, Rgb, 13);
+    HandMadePng png = noisyPng(37, 23, 8, Rgb, 13);
     png.before = {BeforeData("gAMA", QByteArray("\x00\x00\xB1\x8F", 4)),
                   BeforeData("cHRM", QByteArray(32, '\x10')),
                   BeforeData("sRGB", QByteArray(1, '\0')),
@@ -138,7 +138,7 @@ HandMadePng WithAncillaryChunks()
 // Gamma alone gives the image a colour space of its own; Qt still leaves the pixels as they are.
 HandMadePng GammaOnly()
 {
-    HandMadePng png = Noise(37, 23, 8, Grey, 17);
+    HandMadePng png = noisyPng(37, 23, 8, Grey, 17);
     png.before = {BeforeData("gAMA", QByteArray("\x00\x01\x86\xA0", 4))};
     return png;
 }
@@ -146,7 +146,7 @@ HandMadePng GammaOnly()
 // An interlaced picture's passes (Adam7), each a small picture of its own.
 HandMadePng Interlaced()
 {
-    const HandMadePng whole = Noise(19, 13, 8, Rgb, 21);
+    const HandMadePng whole = noisyPng(19, 13, 8, Rgb, 21);
     HandMadePng png = whole;
     png.interlace = 1;
     png.rows.clear();
@@ -165,7 +165,7 @@ HandMadePng Interlaced()
     return png;
 }
 
-QImage Pattern(int width, int height, QImage::Format format)
+QImage patternImage(int width, int height, QImage::Format format)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     std::mt19937 random(3);
@@ -195,13 +195,13 @@ HandMadePng With(HandMadePng png, const std::function<void(HandMadePng&)>& chang
     return png;
 }
 
-struct KindCase {
+struct PngKindCase {
     const char* name;
     std::function<QByteArray()> bytes;
     bool ours; // false: left to Qt's reader
 };
 
-void PrintTo(const KindCase& c, std::ostream* os)
+void PrintTo(const PngKindCase& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -211,55 +211,61 @@ QByteArray Hand(const HandMadePng& png)
     return fmtest::PngBytes(png);
 }
 
-std::vector<KindCase> KindCases()
+std::vector<PngKindCase> KindCases()
 {
     return {
-        {"Grey8", [] { return Hand(Noise(37, 23, 8, Grey)); }, true},
+        {"Grey8", [] { return Hand(noisyPng(37, 23, 8, Grey)); }, true},
         {"Grey8Key",
-         [] { return Hand(With(Noise(37, 23, 8, Grey), [](auto& p) { p.transparency = Big16s({77}); })); },
+         [] { return Hand(With(noisyPng(37, 23, 8, Grey), [](auto& p) { p.transparency = Big16s({77}); })); },
          true},
         {"Grey1",
-         [] { return Hand(With(Noise(37, 23, 1, Grey), [](auto& p) { p.deflate = PngDeflate::Stored; })); },
+         [] {
+             return Hand(With(noisyPng(37, 23, 1, Grey), [](auto& p) { p.deflate = PngDeflate::Stored; }));
+         },
          true},
         {"Grey1KeyBlack",
-         [] { return Hand(With(Noise(37, 23, 1, Grey), [](auto& p) { p.transparency = Big16s({0}); })); },
+         [] { return Hand(With(noisyPng(37, 23, 1, Grey), [](auto& p) { p.transparency = Big16s({0}); })); },
          true},
         {"Grey1KeyWhite",
-         [] { return Hand(With(Noise(37, 23, 1, Grey), [](auto& p) { p.transparency = Big16s({1}); })); },
+         [] { return Hand(With(noisyPng(37, 23, 1, Grey), [](auto& p) { p.transparency = Big16s({1}); })); },
          true},
         {"Grey2",
          [] {
-             return Hand(With(Noise(13, 9, 2, Grey), [](auto& p) { p.deflate = PngDeflate::FixedLiterals; }));
+             return Hand(
+                 With(noisyPng(13, 9, 2, Grey), [](auto& p) { p.deflate = PngDeflate::FixedLiterals; }));
          },
          true},
         {"Grey4Key",
-         [] { return Hand(With(Noise(37, 23, 4, Grey), [](auto& p) { p.transparency = Big16s({5}); })); },
+         [] { return Hand(With(noisyPng(37, 23, 4, Grey), [](auto& p) { p.transparency = Big16s({5}); })); },
          true},
         {"Grey4KeyBeyondItsLevels",
-         [] { return Hand(With(Noise(37, 23, 4, Grey), [](auto& p) { p.transparency = Big16s({99}); })); },
+         [] { return Hand(With(noisyPng(37, 23, 4, Grey), [](auto& p) { p.transparency = Big16s({99}); })); },
          true},
-        {"GreyAlpha8", [] { return Hand(Noise(37, 23, 8, GreyAlpha)); }, true},
+        {"GreyAlpha8", [] { return Hand(noisyPng(37, 23, 8, GreyAlpha)); }, true},
         {"Rgb8",
-         [] { return Hand(With(Noise(37, 23, 8, Rgb), [](auto& p) { p.deflate = PngDeflate::Stored; })); },
+         [] { return Hand(With(noisyPng(37, 23, 8, Rgb), [](auto& p) { p.deflate = PngDeflate::Stored; })); },
          true},
         {"Rgb8Key", [] { return Hand(KeyedRgb()); }, true},
         {"Rgba8",
          [] {
-             return Hand(With(Noise(37, 23, 8, Rgba), [](auto& p) {
+             return Hand(With(noisyPng(37, 23, 8, Rgba), [](auto& p) {
                  p.deflate = PngDeflate::ZlibFast;
                  p.idatChunks = 5;
              }));
          },
          true},
         {"Palette1",
-         [] { return Hand(With(Noise(37, 23, 1, Palette), [](auto& p) { p.palette = Colors(2); })); }, true},
+         [] { return Hand(With(noisyPng(37, 23, 1, Palette), [](auto& p) { p.palette = Colors(2); })); },
+         true},
         {"Palette2IndicesBeyond",
-         [] { return Hand(With(Noise(13, 9, 2, Palette), [](auto& p) { p.palette = Colors(3); })); }, true},
+         [] { return Hand(With(noisyPng(13, 9, 2, Palette), [](auto& p) { p.palette = Colors(3); })); },
+         true},
         {"Palette2LongPalette",
-         [] { return Hand(With(Noise(13, 9, 2, Palette), [](auto& p) { p.palette = Colors(10); })); }, true},
+         [] { return Hand(With(noisyPng(13, 9, 2, Palette), [](auto& p) { p.palette = Colors(10); })); },
+         true},
         {"Palette4Alpha",
          [] {
-             return Hand(With(Noise(37, 23, 4, Palette), [](auto& p) {
+             return Hand(With(noisyPng(37, 23, 4, Palette), [](auto& p) {
                  p.palette = Colors(16);
                  p.transparency = Alphas(5);
              }));
@@ -267,58 +273,62 @@ std::vector<KindCase> KindCases()
          true},
         {"Palette8AlphaIndicesBeyond",
          [] {
-             return Hand(With(Noise(37, 23, 8, Palette), [](auto& p) {
+             return Hand(With(noisyPng(37, 23, 8, Palette), [](auto& p) {
                  p.palette = Colors(200);
                  p.transparency = Alphas(120);
                  p.idatChunks = 3;
              }));
          },
          true},
-        {"OneByOne", [] { return Hand(Noise(1, 1, 8, Rgba)); }, true},
-        {"WideRows", [] { return Hand(Noise(1001, 3, 8, Rgb)); }, true},
+        {"OneByOne", [] { return Hand(noisyPng(1, 1, 8, Rgba)); }, true},
+        {"WideRows", [] { return Hand(noisyPng(1001, 3, 8, Rgb)); }, true},
         {"LargeRgba", [] { return Hand(LargeRgba()); }, true},
         {"AncillaryChunks", [] { return Hand(WithAncillaryChunks()); }, true},
         {"GammaOnly", [] { return Hand(GammaOnly()); }, true},
-        {"DataAfterTheEnd", [] { return Hand(Noise(37, 23, 8, Rgb)) + "Nachspann"; }, true},
-        {"QtRgb32", [] { return fmtest::Encode(Pattern(53, 31, QImage::Format_RGB32), "PNG"); }, true},
-        {"QtArgb32", [] { return fmtest::Encode(Pattern(53, 31, QImage::Format_ARGB32), "PNG"); }, true},
-        {"QtGrey8", [] { return fmtest::Encode(Pattern(53, 31, QImage::Format_Grayscale8), "PNG"); }, true},
+        {"DataAfterTheEnd", [] { return Hand(noisyPng(37, 23, 8, Rgb)) + "Nachspann"; }, true},
+        {"QtRgb32", [] { return fmtest::Encode(patternImage(53, 31, QImage::Format_RGB32), "PNG"); }, true},
+        {"QtArgb32", [] { return fmtest::Encode(patternImage(53, 31, QImage::Format_ARGB32), "PNG"); }, true},
+        {"QtGrey8", [] { return fmtest::Encode(patternImage(53, 31, QImage::Format_Grayscale8), "PNG"); },
+         true},
         {"QtIndexed8Alpha", [] { return fmtest::Encode(IndexedWithAlpha(), "PNG"); }, true},
-        {"QtMono", [] { return fmtest::Encode(Pattern(53, 31, QImage::Format_Mono), "PNG"); }, true},
+        {"QtMono", [] { return fmtest::Encode(patternImage(53, 31, QImage::Format_Mono), "PNG"); }, true},
         // Left to Qt: 16-bit samples, interlacing, chunks that libpng ignores or that change what Qt makes.
-        {"Grey16", [] { return Hand(Noise(37, 23, 16, Grey)); }, false},
-        {"Rgba16", [] { return Hand(Noise(37, 23, 16, Rgba)); }, false},
+        {"Grey16", [] { return Hand(noisyPng(37, 23, 16, Grey)); }, false},
+        {"Rgba16", [] { return Hand(noisyPng(37, 23, 16, Rgba)); }, false},
         {"Interlaced", [] { return Hand(Interlaced()); }, false},
         {"RgbWithPalette",
-         [] { return Hand(With(Noise(37, 23, 8, Rgb), [](auto& p) { p.palette = Colors(8); })); }, false},
+         [] { return Hand(With(noisyPng(37, 23, 8, Rgb), [](auto& p) { p.palette = Colors(8); })); }, false},
         {"GreyWithPalette",
-         [] { return Hand(With(Noise(37, 23, 8, Grey), [](auto& p) { p.palette = Colors(8); })); }, false},
+         [] { return Hand(With(noisyPng(37, 23, 8, Grey), [](auto& p) { p.palette = Colors(8); })); }, false},
         {"RgbaWithKey",
          [] {
-             return Hand(With(Noise(37, 23, 8, Rgba), [](auto& p) { p.transparency = Big16s({1, 2, 3}); }));
+             return Hand(With(noisyPng(37, 23, 8, Rgba), [](auto& p) {
+                 p.transparency = Big16s({1, 2, 3});
+             }));
          },
          false},
         {"RgbKeyBeyondAByte",
          [] {
-             return Hand(With(Noise(37, 23, 8, Rgb), [](auto& p) {
+             return Hand(With(noisyPng(37, 23, 8, Rgb), [](auto& p) {
                  p.transparency = Big16s({266, 20, 30});
              }));
          },
          false},
         {"PaletteAlphaTooLong",
          [] {
-             return Hand(With(Noise(37, 23, 2, Palette), [](auto& p) {
+             return Hand(With(noisyPng(37, 23, 2, Palette), [](auto& p) {
                  p.palette = Colors(4);
                  p.transparency = Alphas(5);
              }));
          },
          false},
         {"Palette1OneColour",
-         [] { return Hand(With(Noise(37, 23, 1, Palette), [](auto& p) { p.palette = Colors(1); })); }, false},
+         [] { return Hand(With(noisyPng(37, 23, 1, Palette), [](auto& p) { p.palette = Colors(1); })); },
+         false},
     };
 }
 
-std::vector<std::pair<std::string, PictureRegion>> Regions(int w, int h)
+std::vector<std::pair<std::string, PictureRegion>> pngRegions(int w, int h)
 {
     const double middle = h / 2.0;
     return {
@@ -382,15 +392,15 @@ protected:
     QTemporaryDir m_dir;
 };
 
-class PngKindTest : public PngDecoderTest, public ::testing::WithParamInterface<KindCase> {};
+class PngKindTest : public PngDecoderTest, public ::testing::WithParamInterface<PngKindCase> {};
 
 TEST_P(PngKindTest, GivesQtsPixelsInEveryRegion)
 {
-    const KindCase& c = GetParam();
+    const PngKindCase& c = GetParam();
     const QString path = Write(c.bytes());
     Bitmap32 whole;
     ASSERT_TRUE(fm::DecodePictureInto(path, whole));
-    for (const auto& [name, region] : Regions(whole.Width(), whole.Height())) {
+    for (const auto& [name, region] : pngRegions(whole.Width(), whole.Height())) {
         SCOPED_TRACE(name);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -415,7 +425,7 @@ TEST_P(PngKindTest, GivesQtsPixelsInEveryRegion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PngKindTest, ::testing::ValuesIn(KindCases()),
-                         [](const ::testing::TestParamInfo<KindCase>& info) {
+                         [](const ::testing::TestParamInfo<PngKindCase>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -433,13 +443,13 @@ struct Outcome {
 // any rows (the data's start), a region down to the last row (the data's end).
 enum class Reach { AnyRegion, AnyRows, LastRow };
 
-struct DamageCase {
+struct PngDamageCase {
     const char* name;
     std::function<QByteArray()> bytes;
     Reach reach;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os)
+void PrintTo(const PngDamageCase& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -447,7 +457,7 @@ void PrintTo(const DamageCase& c, std::ostream* os)
 // A picture of 61 x 47 in five IDAT chunks between two texts: the base of every damage.
 HandMadePng Base()
 {
-    HandMadePng png = Noise(61, 47, 8, Rgb, 31);
+    HandMadePng png = noisyPng(61, 47, 8, Rgb, 31);
     png.idatChunks = 5;
     png.before = {BeforeData("tEXt", QByteArray("Title\0vorher", 12))};
     png.after = {BeforeData("tEXt", QByteArray("Title\0nachher", 13))};
@@ -499,7 +509,7 @@ QByteArray FilteredBase(int extraRows, int lastFilter)
     return data;
 }
 
-std::vector<DamageCase> DamageCases()
+std::vector<PngDamageCase> pngDamageCases()
 {
     const auto base = [] { return fmtest::PngBytes(Base()); };
     const auto cutIn = [base](int idat) {
@@ -601,7 +611,7 @@ bool Reaches(Reach reach, const PictureRegion& region, int height)
     return true;
 }
 
-class PngDamageTest : public PngDecoderTest, public ::testing::WithParamInterface<DamageCase> {};
+class PngDamageTest : public PngDecoderTest, public ::testing::WithParamInterface<PngDamageCase> {};
 
 // Damage that the region's decode reaches gives what Qt's whole decode gave: the same message, picture or
 // none, pixels and cut row (-1: Qt's reader never tells one). Damage inside the compressed data beyond the
@@ -609,9 +619,9 @@ class PngDamageTest : public PngDecoderTest, public ::testing::WithParamInterfac
 // region is decoded.
 TEST_P(PngDamageTest, GivesWhatQtsWholeDecodeGave)
 {
-    const DamageCase& c = GetParam();
+    const PngDamageCase& c = GetParam();
     const QString path = Write(c.bytes());
-    for (const auto& [name, region] : Regions(Base().width, Base().height)) {
+    for (const auto& [name, region] : pngRegions(Base().width, Base().height)) {
         SCOPED_TRACE(name);
         const Outcome now = Now(path, region);
         if (!Reaches(c.reach, region, Base().height)) {
@@ -626,8 +636,8 @@ TEST_P(PngDamageTest, GivesWhatQtsWholeDecodeGave)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, PngDamageTest, ::testing::ValuesIn(DamageCases()),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Damage, PngDamageTest, ::testing::ValuesIn(pngDamageCases()),
+                         [](const ::testing::TestParamInfo<PngDamageCase>& info) {
                              return std::string(info.param.name);
                          });
 

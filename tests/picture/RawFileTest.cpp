@@ -37,7 +37,7 @@ std::vector<uint16_t> KnownPhotosites(int width, int height, uint16_t white)
     return values;
 }
 
-void WriteFile(const QString& path, const std::string& bytes)
+void writeBytes(const QString& path, const std::string& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -134,7 +134,7 @@ TEST_P(RawPhotosites, AreDcrawsUndemosaicedValuesWithTheFilesPatternAndLevels)
     const int visibleHeight = c.height - c.activeTop - shiftY;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bild.dng"));
-    WriteFile(path, fmtest::DngBytes(dng));
+    writeBytes(path, fmtest::DngBytes(dng));
 
     const TiffPicture dcraw = Dcraw(path);
     ASSERT_EQ(dcraw.width, c.width - c.activeLeft);
@@ -195,7 +195,7 @@ TEST(RawPreview, IsLibRawsPictureOfTheLightAtThePhotositesPlaces)
             dng.photosites.push_back(x < 20 ? 200 : 3000);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("halb.dng"));
-    WriteFile(path, fmtest::DngBytes(dng));
+    writeBytes(path, fmtest::DngBytes(dng));
     Bitmap32 bitmap;
     ASSERT_TRUE(fm::DecodePictureRegion(path, fm::PictureRegion::Everything(), bitmap));
     auto grey = [&](int x, int y) {
@@ -214,7 +214,7 @@ TEST(RawRegion, KeepsTheRegionsPhotositesAndLeavesThePixelsEmpty)
     dng.photosites = KnownPhotosites(24, 22, 4095);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("streifen.dng"));
-    WriteFile(path, fmtest::DngBytes(dng));
+    writeBytes(path, fmtest::DngBytes(dng));
     Bitmap32 bitmap;
     const fm::PictureRegion region = fm::PictureRegion::Around({{{2, 3}, {20, 3}, {20, 5}, {2, 5}}}, 2);
     ASSERT_TRUE(fm::DecodePictureRegion(path, region, bitmap));
@@ -250,7 +250,7 @@ TEST_P(BadRawFiles, GetAGermanMessageOrNoPictureAndNeverACrash)
     const BadRawCase& c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kaputt.dng"));
-    WriteFile(path, c.bytes);
+    writeBytes(path, c.bytes);
     Bitmap32 bitmap;
     for (const fm::PictureRegion& region :
          {fm::PictureRegion::Everything(),
@@ -339,7 +339,7 @@ TEST(RawHelperContainment, CrashesHangsAndNonsenseCountAsADamagedFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString helper = dir.filePath(QString::fromLatin1(c.name).replace(' ', '-'));
-        WriteFile(helper, std::string("#!/bin/sh\n") + c.script + "\n");
+        writeBytes(helper, std::string("#!/bin/sh\n") + c.script + "\n");
         QFile(helper).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                      QFileDevice::ExeOwner);
         fm::RawProcessLimits limits;

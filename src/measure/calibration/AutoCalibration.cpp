@@ -2,6 +2,7 @@
 
 #include "common/UserError.h"
 #include "measure/calibration/DipDepths.h"
+#include "measure/calibration/NarrowComponent.h"
 #include "measure/calibration/PeakColour.h"
 #include "measure/calibration/SearchScale.h"
 #include "measure/calibration/StepReaching.h"
@@ -534,6 +535,9 @@ void chooseFitted(const Problem& problem, const SearchScale& scale, std::vector<
         if (emission(problem) && width > std::max(kBlendBroad * median, median + kOwnWidth) &&
             !problem.peaks[m.peak].Clipped)
             m.fit = false;
+        // A spike may mark the pattern, but noise or compression placed it, not the optics.
+        if (emission(problem) && problem.peaks[m.peak].Width < kSpikeWidth && !problem.peaks[m.peak].Clipped)
+            m.fit = false;
     }
 }
 
@@ -920,6 +924,41 @@ std::vector<double> prominences(const std::vector<Peak>& peaks)
     return result;
 }
 
+// A sharp line of the list that merged with the band beside it (its match, or the band's where it has none)
+// moves to its own narrow peak inside the merged one and is fitted on there: the merged top lies where the
+// band pulled it. Whether any moved.
+bool placeBesideBands(const Problem& problem, std::vector<Peak>& peaks, const SearchScale& scale,
+                      std::vector<Match>& matches)
+{
+    const StepWavelength wavelength = [&scale](double step) { return scale(step); };
+    bool placed = false;
+    for (size_t l = 0; l < problem.lamp.Lines.size(); ++l) {
+        const KnownLine& line = problem.lamp.Lines[l];
+        if (!(line.Band > 0))
+            continue;
+        auto m =
+            std::find_if(matches.begin(), matches.end(), [&](const Match& match) { return match.line == l; });
+        if (m == matches.end())
+            m = std::find_if(matches.begin(), matches.end(), [&](const Match& match) {
+                return problem.lamp.Lines[match.line].Wavelength == line.Band;
+            });
+        if (m == matches.end())
+            continue;
+        Peak& peak = peaks[m->peak];
+        const std::optional<NarrowComponent> own = LineBesideBand(
+            problem.options.Clipped.Curves, peak.Step, peak.Width, problem.narrowWidth, line, wavelength);
+        if (!own)
+            continue;
+        peak.Step = peak.Wavelength = own->Step;
+        peak.Width = own->Width;
+        peak.Sample = static_cast<size_t>(std::lround(own->Step));
+        *m = matchOf(problem, l, m->peak, std::fabs(scale(own->Step) - line.Wavelength));
+        m->fit = true;
+        placed = true;
+    }
+    return placed;
+}
+
 } // namespace
 
 AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMeasureParams& line,
@@ -963,6 +1002,8 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
         notRecognised(lamp, emission(problem) ? std::string() : likeliest(problem, found.best, line));
     if (!found.rival.peakOf.empty() && found.rival.score >= kAmbiguous * found.best.score)
         ambiguous(problem, found, line);
+    if (placeBesideBands(problem, peaks, scale, matches))
+        scale = fitMatches(problem, matches, Matches::All);
 
     // Blurred lines: a precise line between the fitted ones that only shows in a blend checks the scale
     // loosely; where the fitted lines pin few places it also joins them, the scale needs its place.

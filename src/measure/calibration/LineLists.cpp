@@ -19,14 +19,19 @@ std::vector<LineList> makeLists()
     std::vector<KnownLine> fluorescent = mercuryLines();
     fluorescent.insert(fluorescent.begin() + 2, {487.7, "Tb", false});
     fluorescent.insert(fluorescent.begin() + 3, {543.0, "Tb", false});
+    // Mercury's green line sits on the band's flank: overexposed, the two merge into one top.
+    for (KnownLine& line : fluorescent)
+        if (line.Wavelength == 546.074)
+            line.Band = 543.0;
     fluorescent.push_back({587.5, "Tb", false});
     fluorescent.push_back({611.6, "Eu"});
     lists.push_back({"cfl", "Leuchtstofflampe (Hg, Eu, Tb)", LineKind::Emission, fluorescent});
 
     // At a camera's resolution b1 merges with b2 and b4 beside it, and G is a blend of iron and calcium
     // lines; B and A are the heads of oxygen bands whose dips lie beside them: these only mark the pattern.
-    // The weaker lettered lines (hydrogen's h and G', calcium's g, iron's e, d, c and E2, magnesium's b4)
-    // mark it too where they show: among the sun's crowd of dips they tell its pattern from a chance one.
+    // The weaker lettered lines (hydrogen's h and G', calcium's g, iron's e, d, c and E2, magnesium's b4,
+    // oxygen's a) mark it too where they show: among the sun's crowd of dips they tell its pattern from a
+    // chance one.
     lists.push_back({"sun",
                      "Sonnenlicht (Fraunhofer-Linien)",
                      LineKind::Absorption,

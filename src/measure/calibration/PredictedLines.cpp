@@ -19,7 +19,7 @@ bool foundNear(const StepWavelength& scale, const std::vector<Peak>& peaks, doub
     });
 }
 
-std::string nm(double wavelength)
+std::string tenthNm(double wavelength)
 {
     return GermanNumber(wavelength, 1) + " nm";
 }
@@ -67,9 +67,9 @@ std::string ExtrapolationWarning(const Calibration& fit, const TMeasureParams& l
         pointLow = std::min(pointLow, point.Wavelength);
         pointHigh = std::max(pointHigh, point.Wavelength);
     }
-    return "Die Skala reicht weit über die Punkte hinaus: sie liegen zwischen " + nm(pointLow) + " und " +
-           nm(pointHigh) + ", die Messlinie reicht von " + nm(std::min(first, last)) + " bis " +
-           nm(std::max(first, last)) +
+    return "Die Skala reicht weit über die Punkte hinaus: sie liegen zwischen " + tenthNm(pointLow) +
+           " und " + tenthNm(pointHigh) + ", die Messlinie reicht von " + tenthNm(std::min(first, last)) +
+           " bis " + tenthNm(std::max(first, last)) +
            ". Dort ist die Skala nur hochgerechnet; Punkte nahe den Enden "
            "machen sie sicher.";
 }

@@ -1,5 +1,6 @@
 #include "measure/calibration/WeightedCurvePeaks.h"
 
+#include "measure/calibration/NarrowComponent.h"
 #include "measure/profile/Profile.h"
 
 #include <utility>
@@ -30,7 +31,7 @@ std::vector<double> PlainWeightedCurve(const Bitmap32& picture, const TMeasurePa
 
 std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMeasureParams& line,
                                      const std::optional<Calibration>& calibration, LineKind kind,
-                                     const ClippedChannels& clipped)
+                                     const ClippedChannels& clipped, const LineList* lamp)
 {
     PeakOptions options;
     options.Dips = kind == LineKind::Absorption;
@@ -40,6 +41,8 @@ std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMe
     std::vector<Peak> peaks = FindPeaks(curve, wavelength, options);
     if (!options.Dips)
         PlaceClippedPeaks(peaks, clipped, wavelength);
+    if (!options.Dips && calibration && lamp)
+        PlaceLinesBesideBands(peaks, *lamp, calibration->Points, line, wavelength);
     return peaks;
 }
 

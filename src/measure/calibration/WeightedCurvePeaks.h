@@ -21,10 +21,11 @@ std::vector<double> PlainWeightedCurve(const Bitmap32& picture, const TMeasurePa
 // The peaks (dips, for absorption lines) of such a curve, sought in linear light (the photo's sRGB encoding
 // at the line's colour weights), ordered by step; their wavelengths through the calibration, or the end
 // fields without one. Peaks of clipped lines sit in the middle of their plateaus (PlaceClippedPeaks) when
-// `clipped` is given.
+// `clipped` is given. With a calibration and the lamp it was made on, the peaks that hold the lamp's lines
+// beside bands sit where the calibration's points put those lines (PlaceLinesBesideBands).
 std::vector<Peak> WeightedCurvePeaks(const std::vector<double>& curve, const TMeasureParams& line,
                                      const std::optional<Calibration>& calibration, LineKind kind,
-                                     const ClippedChannels& clipped = {});
+                                     const ClippedChannels& clipped = {}, const LineList* lamp = nullptr);
 
 // What the automatic calibration starts from: the end fields as a rough guess of the scale, or no guess
 // (any scale that puts the lines within the extreme wavelengths).

@@ -1,5 +1,8 @@
 #include "ExtrasFixture.h"
 
+#include "app/PhotometryMenu.h"
+#include "app/WindowExtras.h"
+
 #include <QLineEdit>
 #include <QtTest/QTest>
 
@@ -24,6 +27,11 @@ QImage ClippedPicture(int width, int height)
         for (int x = 200; x <= 259 && x < width; ++x)
             image.setPixel(x, y, qRgb(255, 100, 100));
     return image;
+}
+
+fm::PhotometryMenu& PhotometryOf(fm::TFormMain& window)
+{
+    return *window.findChild<fm::WindowExtras*>()->Photometry();
 }
 
 } // namespace fmtest
