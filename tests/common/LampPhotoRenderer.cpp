@@ -156,6 +156,28 @@ LampSpectrum Sunlight()
     return sun;
 }
 
+LampSpectrum FieldSunlight(double weakDepth)
+{
+    // Weak lines of iron, calcium, titanium and telluric bands (not on any list), crowded as the sun's;
+    // their own widths stand for the blends a low resolution makes of them.
+    LampSpectrum sun;
+    sun.Absorption = true;
+    for (double wavelength :
+         {404.58, 407.17, 410.17, 422.67, 432.58, 434.05, 438.36, 440.48, 452.86, 466.81, 489.15, 492.05,
+          495.76, 501.21, 522.72, 527.04, 532.80, 537.15, 540.58, 544.69, 553.83, 561.56, 571.20, 610.27,
+          612.22, 616.22, 627.70, 630.25, 643.91, 649.50, 667.80, 718.50, 723.00, 727.00})
+        sun.Features.push_back({wavelength, weakDepth * (1 + 0.15 * std::sin(wavelength)), 1.0});
+    // The strong lines in depth relative to the weak ones; b is three lines, D two, A and B bands.
+    const double strong = std::min(1.0, weakDepth * 2.5);
+    const SpectralFeature lines[] = {
+        {393.366, 0.8, 1.8},    {396.847, 0.75, 1.5},        {430.78, strong, 1.0},
+        {486.134, strong, 0.9}, {516.73, strong * 0.7, 0.5}, {517.27, strong * 0.8, 0.5},
+        {518.362, strong, 0.5}, {588.995, strong, 0.4},      {589.592, strong * 0.9, 0.4},
+        {656.281, strong, 0.9}, {686.719, strong, 1.5},      {759.370, 0.7, 2.5}};
+    sun.Features.insert(sun.Features.end(), std::begin(lines), std::end(lines));
+    return sun;
+}
+
 LampSpectrum LineComb(double first, double last, double spacing)
 {
     LampSpectrum comb;

@@ -30,6 +30,10 @@ struct LampSpectrum {
 LampSpectrum FluorescentLamp(); // tri-phosphor compact fluorescent: mercury, europium, terbium, blue band
 LampSpectrum MercuryLamp();
 LampSpectrum Sunlight();
+// Sunlight as a small spectroscope shows it (about 1.5 nm resolution): the strong Fraunhofer lines (G, F, b,
+// D, C, the A and B bands, H and K) a good deal deeper than the crowd of weak iron and calcium dips around
+// them, which `weakDepth` (0..1, about 0.15 leaves them 5-10 % deep) sets; the strong ones scale with it.
+LampSpectrum FieldSunlight(double weakDepth);
 // Equal narrow lines every `spacing` nm from `first` to `last`: a check lamp with many known lines.
 LampSpectrum LineComb(double first, double last, double spacing);
 // Equal narrow lines at these wavelengths (emission), or dips of this depth (absorption, in a black body).

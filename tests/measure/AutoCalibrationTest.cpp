@@ -508,6 +508,75 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"reversed_vertical_blurred", 700, 270, 6, 1.2, 0.5, true, true, -10, 10}),
     [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
 
+// Sunlight as a small spectroscope shows it: the strong lines among a crowd of weak dips 5-10 % deep and the
+// noise's, on a black body's slope through the camera's channels. Where the sun is recognised, the scale puts
+// G, F, b, D and C within a nanometre of the renderer's truth; where a render leaves too little of them (a
+// webcam's infrared filter cuts C off, 2 nm per pixel blurs the weak dips away), it refuses rather than
+// guess.
+struct SunCase {
+    FieldCase photo; // exposure below 1 (nothing clips); violet unused
+    double weakDepth;
+    bool recognised;
+};
+
+class FieldSun : public testing::TestWithParam<SunCase> {};
+
+TEST_P(FieldSun, PutsTheStrongLinesWithinANanometreOrRefuses)
+{
+    const SunCase& c = GetParam();
+    const FieldPhoto photo =
+        photographed(fieldOptics(c.photo.focal, c.photo.tilt, c.photo.slit),
+                     fieldCamera(c.photo.exposure, c.photo.jpeg, c.photo.webcam), FieldSunlight(c.weakDepth));
+    fm::TMeasureParams guessed = photo.line;
+    guessed.LS += static_cast<float>(c.photo.guessFirst);
+    guessed.LE += static_cast<float>(c.photo.guessLast);
+    const fm::LineList& sun = *fm::FindLineList("sun");
+    if (!c.recognised) {
+        const std::string message =
+            ThrownMessage([&] { fm::AutoCalibrateWeightedCurve(photo.curve, guessed, sun, photo.channels); });
+        EXPECT_NE(message.find("„" + sun.DisplayName + "“"), std::string::npos) << message;
+        // And says what it found, that a user may set points there by hand.
+        EXPECT_NE(message.find("(am ehesten "), std::string::npos) << message;
+        std::cout << c.photo.name << ": " << message << "\n";
+        return;
+    }
+    fm::AutoCalibrationResult result;
+    try {
+        result = fm::AutoCalibrateWeightedCurve(photo.curve, guessed, sun, photo.channels);
+    } catch (const fm::UserError& error) {
+        FAIL() << error.what();
+    }
+    for (const fm::IdentifiedLine& identified : result.Lines) {
+        const fm::PicturePoint point = fm::SampledStepPoint(photo.line, identified.Found.Step);
+        EXPECT_NEAR(photo.renderer.WavelengthAt(point.X, point.Y), identified.Line.Wavelength,
+                    identified.Used ? 1.0 : 3.0)
+            << identified.Line.Wavelength;
+    }
+    std::cout << c.photo.name << " (" << std::fixed << std::setprecision(2)
+              << 1 / photo.renderer.Dispersion(546) << " nm/px):";
+    for (double wavelength : {430.78, 486.134, 517.27, 589.3, 656.281}) {
+        const Miss miss = missAt(photo, result.Fit, wavelength);
+        std::cout << " " << std::setprecision(1) << wavelength << " " << std::showpos << std::setprecision(2)
+                  << miss.nm << std::noshowpos << " nm";
+        EXPECT_LE(std::fabs(miss.nm), 1.0) << wavelength;
+    }
+    std::cout << "; fitted on";
+    for (const fm::CalibrationPoint& point : result.Fit.Points)
+        std::cout << " " << std::setprecision(1) << point.Wavelength;
+    std::cout << (result.Notice.empty() ? "" : " (" + result.Notice + ")") << std::defaultfloat << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, FieldSun,
+    testing::Values(SunCase{{"sharp", 1700, 0, 3, 0.85, 0, false, false, 10, -10}, 0.15, true},
+                    SunCase{{"jpeg_tilted", 1700, 8, 3, 0.9, 0, true, false, -15, 12}, 0.15, true},
+                    SunCase{{"weaker_jpeg", 1500, 0, 3, 0.9, 0, true, false, 12, 12}, 0.1, true},
+                    SunCase{{"reversed_sharp", 1700, 180, 3, 0.85, 0, false, false, -10, 15}, 0.15, true},
+                    SunCase{{"one_nm_per_px", 840, 0, 3, 0.9, 0, false, false, -15, 12}, 0.15, true},
+                    SunCase{{"webcam_tilted", 1200, 8, 3.5, 0.9, 0, true, true, 12, 12}, 0.15, false},
+                    SunCase{{"two_nm_per_px", 420, 0, 2.5, 0.9, 0, true, true, -10, 10}, 0.15, false}),
+    [](const testing::TestParamInfo<SunCase>& info) { return info.param.photo.name; });
+
 // Mercury's 546 nm line on terbium's band, both overexposed into one green top, at 1 to 2 nm per pixel: that
 // top lies where the band pulls it. A line far narrower than a band of like power stands far higher, and
 // the channels that see green weakly still show it (the overexposed line's core).
@@ -664,7 +733,11 @@ TEST_P(IdealLamp, CalibratesOnEveryListedLine)
     CameraSetup camera;
     camera.Seed = 5;
     const LampPhotoRenderer renderer(optics);
-    const fm::Bitmap32 bitmap = renderer.Render(LinesAt(wavelengths, dips), camera);
+    // Dips of their own width, so that the instrument's blur leaves them 5 to 10 % deep.
+    LampSpectrum spectrum = LinesAt(wavelengths, dips, 0.08, dips ? 1.0 : 0.05);
+    for (size_t i = 0; dips && i < spectrum.Features.size(); ++i)
+        spectrum.Features[i].Strength = i % 2 ? 0.18 : 0.09;
+    const fm::Bitmap32 bitmap = renderer.Render(spectrum, camera);
     double x0, y0, x1, y1;
     renderer.PointOf(380, x0, y0);
     renderer.PointOf(770, x1, y1);
@@ -701,9 +774,7 @@ TEST_P(IdealLamp, CalibratesOnEveryListedLine)
     EXPECT_LE(worst, 0.5);
 }
 
-// Sunlight is left out: on such a render its red C line is too faint in the camera's red to show a dip, and
-// a noise dip beside it is taken for it (the sunlight cases above use the lamp's deeper dips).
-INSTANTIATE_TEST_SUITE_P(Lists, IdealLamp, testing::Values("cfl", "hg", "ne", "h", "laser"));
+INSTANTIATE_TEST_SUITE_P(Lists, IdealLamp, testing::Values("cfl", "hg", "ne", "h", "sun", "laser"));
 
 // A line drawn over part of the lamp's light pins two places with its sharp lines (mercury's 436 and 546 nm
 // lines; terbium's bands beside them place nothing): the scale is the straight line through the two, said so.

@@ -1,6 +1,7 @@
 #include "measure/calibration/AutoCalibration.h"
 
 #include "common/UserError.h"
+#include "measure/calibration/DipDepths.h"
 #include "measure/calibration/NarrowComponent.h"
 #include "measure/calibration/PeakColour.h"
 #include "measure/calibration/SearchScale.h"
@@ -46,6 +47,11 @@ constexpr double kExplainedShare = 0.5, kExplainedDipShare = 0.3;
 constexpr double kLeastContrast = 0.4;
 // A line on a peak of this share of the strongest prominence counts fully, on a faint one from kFaintValue.
 constexpr double kClearShare = 0.25, kFaintValue = 0.4;
+// Noise and the sun's crowd of weak lines dig dips everywhere: a dip counts by its depth against this share
+// of the deepest, fully from there; the strong lines' dips all reach it. A pattern line (the G band,
+// magnesium's b triplet, the oxygen bands) marks the sun as surely as a precise one, and a strong line
+// without a dip where the continuum shows one speaks against the scale.
+constexpr double kClearDipShare = 0.5, kDipPatternValue = 0.8, kMissingDipCost = 0.5;
 constexpr double kCutApart = 5; // nm
 // Lines closer than this (nm) merge into one at any camera's resolution.
 constexpr double kDoubletApart = 1.0;
@@ -82,6 +88,7 @@ constexpr double kConfirmingPattern = 2.0; // nm: phosphor bands peak where thei
 constexpr double kWidthSpread = 2.5;
 constexpr double kBlendApart = 2.5;        // nm
 constexpr double kVisibleContinuum = 0.25; // of the curve's brightest value
+constexpr double kOneSidedContinuum = 30;  // steps: beyond the reach of the dips' continuum
 constexpr double kLargestRms = 0.25;       // nm
 constexpr double kLargestRmsSteps = 0.25;
 // How far a blended peak may lie from where the scale puts its precise line: a loose check, not a place.
@@ -96,7 +103,10 @@ struct Problem {
     const AutoCalibrationOptions& options;
     double guessFirst, guessLast;
     double narrowWidth; // steps: the width of the lamp's sharp lines
-    double strongest;   // the highest prominence
+    // What ranks each peak: its prominence; a dip's depth against the continuum (DipDepths).
+    const std::vector<double>& weights;
+    double strongest; // the highest weight
+    double brightest; // the curve's highest value
 };
 
 bool emission(const Problem& problem)
@@ -108,9 +118,8 @@ std::vector<size_t> strongestPeaks(const Problem& problem, size_t count)
 {
     std::vector<size_t> order(problem.peaks.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return problem.peaks[a].Prominence > problem.peaks[b].Prominence;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return problem.weights[a] > problem.weights[b]; });
     order.resize(std::min(order.size(), count));
     return order;
 }
@@ -129,11 +138,11 @@ double narrowWidthOf(const std::vector<Peak>& peaks)
     return widths[widths.size() / 4];
 }
 
-double highestProminence(const std::vector<Peak>& peaks)
+double highestWeight(const std::vector<double>& weights)
 {
     double highest = 0;
-    for (const Peak& peak : peaks)
-        highest = std::max(highest, peak.Prominence);
+    for (double weight : weights)
+        highest = std::max(highest, weight);
     return highest;
 }
 
@@ -166,6 +175,8 @@ double peakTolerance(const Problem& problem, const SearchScale& scale, size_t pe
 double strength(const Problem& problem, size_t peak)
 {
     const Peak& p = problem.peaks[peak];
+    if (!emission(problem))
+        return std::min(1.0, problem.weights[peak] / (kClearDipShare * problem.strongest));
     const double clear = std::min(1.0, kFaintValue + p.Prominence / (kClearShare * problem.strongest));
     return p.Width < kSpikeWidth && !p.Clipped ? kFaintValue * clear : clear;
 }
@@ -242,6 +253,19 @@ size_t nearestPeak(const std::vector<double>& mapped, bool rising, double wavele
     return best;
 }
 
+// Whether the continuum is bright enough where the scale puts a wavelength to show its dip: the step found
+// from the nearest peak's place and the scale's slope there.
+bool dipVisible(const Problem& problem, const SearchScale& scale, const std::vector<double>& mapped,
+                size_t nearest, double wavelength)
+{
+    const double from = problem.peaks[nearest].Step, slope = scale.Slope(from);
+    const double step = from + (wavelength - mapped[nearest]) / slope;
+    if (!(slope != 0 && step >= 0 && step <= problem.steps))
+        return false;
+    const size_t at = std::min(static_cast<size_t>(std::lround(step)), problem.curve.size() - 1);
+    return problem.curve[at] >= kVisibleContinuum * problem.brightest;
+}
+
 // How well a scale explains the peaks: the list lines it puts on a peak of a fitting colour, each worth
 // more the closer and the more it is a line to fit on; less the precise lines it puts where no peak is and
 // the strongest peaks it leaves unexplained.
@@ -270,9 +294,12 @@ Hypothesis evaluate(const Problem& problem, const SearchScale& scale, const std:
         if (!(miss < within) || !ColourFits(problem.colours[p], line.Wavelength)) {
             if (line.Fit && emission(problem))
                 score -= pair ? kMissingCost / 2 : kMissingCost;
+            else if (!emission(problem) && !line.Faint &&
+                     dipVisible(problem, scale, mapped, p, line.Wavelength))
+                score -= pair ? kMissingDipCost / 2 : kMissingDipCost;
             continue;
         }
-        const double worth = (!line.Fit                  ? kPatternValue
+        const double worth = (!line.Fit ? emission(problem) ? kPatternValue : kDipPatternValue
                               : broad(problem, scale, p) ? kBlendValue
                                                          : 1) *
                              (pair ? 0.5 : 1) * strength(problem, p) *
@@ -283,11 +310,10 @@ Hypothesis evaluate(const Problem& problem, const SearchScale& scale, const std:
     }
     for (double v : value)
         score += v;
-    const double strongestProminence = problem.peaks[strongest.front()].Prominence;
+    const double strongestWeight = problem.weights[strongest.front()];
     for (size_t p : strongest)
         if (!explained[p])
-            score -=
-                kUnexplainedCost * (kUnexplainedFloor + problem.peaks[p].Prominence / strongestProminence);
+            score -= kUnexplainedCost * (kUnexplainedFloor + problem.weights[p] / strongestWeight);
     h.score = score - guessCost(problem, first, last);
     return h;
 }
@@ -500,6 +526,11 @@ void chooseFitted(const Problem& problem, const SearchScale& scale, std::vector<
             }
             m.wavelength /= static_cast<double>(partners.size() + 1);
         }
+        // Near the line's ends the continuum above a dip is seen from one side only, and the dip moves
+        // (calcium's K at a camera's violet end): it marks the pattern only.
+        const double step = problem.peaks[m.peak].Step;
+        if (!emission(problem) && std::min(step, problem.steps - step) < kOneSidedContinuum)
+            m.fit = false;
         // Dips differ in width by nature (calcium's H and K are broad); only lamps' lines share one.
         if (emission(problem) && width > std::max(kBlendBroad * median, median + kOwnWidth) &&
             !problem.peaks[m.peak].Clipped)
@@ -596,7 +627,7 @@ size_t expectedPlaces(const Problem& problem, const SearchScale& scale)
             continue;
         const double value =
             problem.curve[std::min(static_cast<size_t>(std::lround(step)), problem.curve.size() - 1)];
-        if (!emission(problem) && !(value >= kVisibleContinuum * brightest))
+        if (!emission(problem) && (line.Faint || !(value >= kVisibleContinuum * brightest)))
             continue;
         if (line.Wavelength - previous >= kBlendApart)
             ++places;
@@ -628,9 +659,9 @@ bool convincing(const Problem& problem, const std::vector<Match>& matches, const
         return false;
     double total = 0, explainedProminence = 0;
     for (size_t p : strongestPeaks(problem, kStrongPeaks)) {
-        total += problem.peaks[p].Prominence;
+        total += problem.weights[p];
         if (std::any_of(matches.begin(), matches.end(), [&](const Match& m) { return m.peak == p; }))
-            explainedProminence += problem.peaks[p].Prominence;
+            explainedProminence += problem.weights[p];
     }
     const size_t confirming =
         static_cast<size_t>(std::count_if(matches.begin(), matches.end(), [&](const Match& m) {
@@ -810,6 +841,15 @@ std::string hypothesisText(const Problem& problem, const Hypothesis& h, const TM
     return text;
 }
 
+// For the sun, whose dips are many: what the likeliest identification found, that a user may set points by
+// hand there.
+std::string likeliest(const Problem& problem, const Hypothesis& h, const TMeasureParams& line)
+{
+    const std::string found = hypothesisText(problem, h, line);
+    return found.empty() ? std::string()
+                         : " (am ehesten " + found + ", doch zu wenige Linien an tiefen Einsenkungen)";
+}
+
 [[noreturn]] void ambiguous(const Problem& problem, const SearchResult& found, const TMeasureParams& line)
 {
     notRecognised(problem.lamp, ": zwei Zuordnungen passen fast gleich gut (" +
@@ -867,10 +907,21 @@ std::vector<Match> refine(const Problem& problem, const Hypothesis& h, SearchSca
     return matches;
 }
 
+// A dip's bottom tells no colour by the light above it: dips take any colour.
 std::vector<PeakColour> coloursOf(const std::vector<Peak>& peaks, const AutoCalibrationOptions& options,
-                                  size_t steps)
+                                  size_t steps, bool dips)
 {
+    if (dips)
+        return std::vector<PeakColour>(peaks.size(), PeakColour::Unknown);
     return PeakColours(peaks, options.Clipped.Curves, steps);
+}
+
+std::vector<double> prominences(const std::vector<Peak>& peaks)
+{
+    std::vector<double> result;
+    for (const Peak& peak : peaks)
+        result.push_back(peak.Prominence);
+    return result;
 }
 
 // A sharp line of the list that merged with the band beside it (its match, or the band's where it has none)
@@ -915,13 +966,19 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
 {
     PeakOptions peakOptions;
     peakOptions.Dips = lamp.Kind == LineKind::Absorption;
-    peakOptions.EncodedFullScale = options.EncodedFullScale;
+    // Dips are sought in the channels' summed light where the channels are known (ChannelLight).
+    const std::vector<double> light =
+        peakOptions.Dips ? ChannelLight(options.Clipped.Curves, curve.size()) : std::vector<double>{};
+    const std::vector<double>& sought = light.empty() ? curve : light;
+    peakOptions.EncodedFullScale = light.empty() ? options.EncodedFullScale : 0;
     const StepWavelength identity = [](double step) { return step; };
-    std::vector<Peak> peaks = FindPeaks(curve, identity, peakOptions);
+    std::vector<Peak> peaks = FindPeaks(sought, identity, peakOptions);
     if (!peakOptions.Dips)
         PlaceClippedPeaks(peaks, options.Clipped, identity);
-    const std::vector<PeakColour> colours = coloursOf(peaks, options, curve.size());
-    const Problem problem{curve,
+    const std::vector<PeakColour> colours = coloursOf(peaks, options, curve.size(), peakOptions.Dips);
+    const std::vector<double> weights =
+        peakOptions.Dips ? DipDepths(sought, peaks, peakOptions.EncodedFullScale) : prominences(peaks);
+    const Problem problem{sought,
                           peaks,
                           colours,
                           lamp,
@@ -930,7 +987,9 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
                           line.LS,
                           line.LE,
                           narrowWidthOf(peaks),
-                          highestProminence(peaks)};
+                          weights,
+                          highestWeight(weights),
+                          sought.empty() ? 0 : *std::max_element(sought.begin(), sought.end())};
     if (peaks.size() < 3 || lamp.Lines.size() < 3 || line.StepCount < 2)
         notRecognised(lamp);
 
@@ -940,7 +999,7 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
     SearchScale scale = found.best.scale;
     std::vector<Match> matches = refine(problem, found.best, scale);
     if (!convincing(problem, matches, scale))
-        notRecognised(lamp);
+        notRecognised(lamp, emission(problem) ? std::string() : likeliest(problem, found.best, line));
     if (!found.rival.peakOf.empty() && found.rival.score >= kAmbiguous * found.best.score)
         ambiguous(problem, found, line);
     if (placeBesideBands(problem, peaks, scale, matches))
@@ -981,6 +1040,14 @@ AutoCalibrationResult AutoCalibrate(const std::vector<double>& curve, const TMea
         notice = "Nur " + std::to_string(places) + " Linien scharf erkannt (" + lineNames(matches, true) +
                  " nm); die Skala folgt dazwischen dem Modell von Gitter und Objektiv, geprüft an " +
                  blendNames(problem, unfitted) + " in einer verschmolzenen Spitze.";
+    } else if (places < 3 && !emission(problem) && fittedCount(matches) < matches.size() &&
+               model.Model == CalibrationModel::Automatic) {
+        // The sun's pattern lines (G, b, E2 …) bear out the scale between and beyond two precise ones, which
+        // bends as a grating and a lens bend it, not straight.
+        model.Model = CalibrationModel::Physical;
+        notice = "Nur " + std::to_string(places) + " Linien scharf erkannt (" + lineNames(matches, true) +
+                 " nm); die Skala folgt dem Modell von Gitter und Objektiv, bestätigt von den Linien bei " +
+                 lineNames(matches, false) + " nm.";
     } else if (places < 3) {
         notice = "Nur " + std::to_string(places) + " Linien erkannt (" + lineNames(matches, true) +
                  " nm): lineare Skala, jenseits der Linien ungenau.";

@@ -29,16 +29,28 @@ std::vector<LineList> makeLists()
 
     // At a camera's resolution b1 merges with b2 and b4 beside it, and G is a blend of iron and calcium
     // lines; B and A are the heads of oxygen bands whose dips lie beside them: these only mark the pattern.
+    // The weaker lettered lines (hydrogen's h and G', calcium's g, iron's e, d, c and E2, magnesium's b4,
+    // oxygen's a) mark it too where they show: among the sun's crowd of dips they tell its pattern from a
+    // chance one.
     lists.push_back({"sun",
                      "Sonnenlicht (Fraunhofer-Linien)",
                      LineKind::Absorption,
                      {{393.366, "K"},
                       {396.847, "H"},
+                      {410.175, "h", false, true},
+                      {422.673, "g", false, true},
                       {430.78, "G", false},
+                      {434.047, "G'", false, true},
+                      {438.355, "e", false, true},
+                      {466.814, "d", false, true},
                       {486.134, "F"},
+                      {495.761, "c", false, true},
+                      {516.733, "b4", false, true},
                       {518.362, "b1", false},
+                      {527.039, "E2", false, true},
                       {588.995, "D2"},
                       {589.592, "D1"},
+                      {627.66, "a", false, true},
                       {656.281, "C"},
                       {686.719, "B", false},
                       {759.370, "A", false}}});

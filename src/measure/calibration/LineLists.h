@@ -14,6 +14,9 @@ struct KnownLine {
     double Wavelength = 0; // nm, in air
     std::string Name;      // element or Fraunhofer letter, e.g. "Hg", "Eu", "D2"
     bool Fit = true;
+    // A weaker line (of the sun's many) that a coarse photo may blur away: it counts where it shows and is
+    // not missed where it does not.
+    bool Faint = false;
     // A band of the list beside this sharp line that merges with it at a camera's resolution (terbium's
     // beside mercury's 546 nm line), nm; 0 when none. The line is placed inside the merged peak by its own
     // narrow peak (FindNarrowComponent).
