@@ -71,7 +71,7 @@ void Bitmap32::SetCompact(std::shared_ptr<const RowSpans> spans)
 {
     m_width = spans->Width();
     m_height = spans->Height();
-    m_store = std::make_shared<Store>(spans->StoreSize());
+    m_store = std::make_shared<Store>(spans->StoreSize(), PageUse::Populated);
     m_bits = m_store->data;
     m_spans = std::move(spans);
 }
