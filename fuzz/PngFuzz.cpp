@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -116,13 +117,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         fm::fuzz::Fail("opening the picture file");
-    try {
-        fm::Bitmap32 part;
-        if (fm::DecodePng(file, name, region, part) == fm::PngOutcome::Decoded)
-            Compare(name, region, part);
-        else
-            fm::fuzz::Check(part.Empty() && file.pos() == 0, "a file left to Qt was not put back");
-    } catch (const fm::UserError&) {
+    // Into a sparse bitmap and a compact one, as the command line measures: the same outcome either way.
+    std::optional<fm::PngOutcome> first;
+    for (const fm::RegionStore store : {fm::RegionStore::Sparse, fm::RegionStore::Compact}) {
+        try {
+            fm::Bitmap32 part;
+            const fm::PngOutcome outcome = fm::DecodePng(file, name, region, part, store);
+            fm::fuzz::Check(!first || *first == outcome, "the compact store's outcome differs");
+            first = outcome;
+            if (outcome == fm::PngOutcome::Decoded)
+                Compare(name, region, part);
+            else
+                fm::fuzz::Check(part.Empty() && file.pos() == 0, "a file left to Qt was not put back");
+        } catch (const fm::UserError&) {
+        }
+        if (!file.seek(0))
+            fm::fuzz::Fail("rewinding the picture file");
     }
     return 0;
 }

@@ -54,6 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool decoded = fm::DecodePictureRegion(name, strip, part, &missingFromRow);
         fm::fuzz::Check(decoded == !part.Empty(), "the region's result and the bitmap disagree");
         fm::fuzz::Check(missingFromRow < part.Height(), "a cut below the picture");
+        // The same strip kept compactly, as the command line measures it: the same outcome and pixels.
+        fm::Bitmap32 compact;
+        int compactMissingFromRow = -1;
+        fm::fuzz::Check(fm::DecodePictureStrip(name, strip, compact, &compactMissingFromRow) == decoded,
+                        "the compact strip's result differs");
+        fm::fuzz::Check(compactMissingFromRow == missingFromRow, "the compact strip's cut differs");
+        fm::fuzz::Check(compact.Width() == part.Width() && compact.Height() == part.Height(),
+                        "the compact strip's size differs");
+        for (int y = 0; y < part.Height(); ++y)
+            for (int x = 0; x < part.Width(); ++x)
+                fm::fuzz::Check(compact.Pixel(x, y) == part.Pixel(x, y), "the compact strip's pixels differ");
     } catch (const fm::UserError&) {
     }
     return 0;

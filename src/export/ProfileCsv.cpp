@@ -8,11 +8,18 @@
 
 namespace fm {
 
-std::string FormatCsvNumber(double value)
+namespace {
+
+// Longest line of numbers in the absolute CSV, about: five numbers of up to 12 characters and separators.
+constexpr size_t kLineEstimate = 64;
+
+// FormatCsvNumber's text, appended without a string of its own: a long profile's CSV holds tens of
+// thousands of numbers.
+void AppendCsvNumber(std::string& text, double value)
 {
     // No value at a position (NaN) is an empty field: no number would be true.
     if (std::isnan(value))
-        return {};
+        return;
     std::array<char, 32> buffer;
     // Most values are single-precision floats held in a double: the shortest text that reads back to the
     // same float, not the float's full binary expansion (269.089, not 269.0889892578125).
@@ -22,7 +29,16 @@ std::string FormatCsvNumber(double value)
     const auto result = fitsSingle && static_cast<double>(single) == value
                             ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), single)
                             : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
+    text.append(buffer.data(), result.ptr);
+}
+
+} // namespace
+
+std::string FormatCsvNumber(double value)
+{
+    std::string text;
+    AppendCsvNumber(text, value);
+    return text;
 }
 
 std::string ProfileCsv(const MeasureResult& result, bool saturationColumn)
@@ -40,21 +56,25 @@ std::string ProfileCsv(const MeasureResult& result, bool saturationColumn)
         csv += absorbance ? ",absorbance" : "";
         csv += saturation ? ",saturated" : "";
         csv += spectrum ? ",spectrum\n" : "\n";
+        csv.reserve(csv.size() + profile.All.Points().size() * kLineEstimate);
         for (size_t i = 0; i < profile.All.Points().size(); ++i) {
             const SeriesPoint& point = profile.All.Points()[i];
-            csv += FormatCsvNumber(point.x) + ',' + FormatCsvNumber(point.y);
+            AppendCsvNumber(csv, point.x);
+            csv += ',';
+            AppendCsvNumber(csv, point.y);
             // An empty field where no light came through: no number would be true.
             if (absorbance) {
                 csv += ',';
                 if (i < result.absorbance.size() && result.absorbance[i])
-                    csv += FormatCsvNumber(*result.absorbance[i]);
+                    AppendCsvNumber(csv, *result.absorbance[i]);
             }
             if (saturation)
                 csv += i < saturation->size() && (*saturation)[i] != 0 ? ",1" : ",0";
-            if (spectrum)
-                csv += ',' + (i < result.spectrum.Points().size()
-                                  ? FormatCsvNumber(result.spectrum.Points()[i].y)
-                                  : std::string());
+            if (spectrum) {
+                csv += ',';
+                if (i < result.spectrum.Points().size())
+                    AppendCsvNumber(csv, result.spectrum.Points()[i].y);
+            }
             csv += '\n';
         }
         return csv;
@@ -63,10 +83,13 @@ std::string ProfileCsv(const MeasureResult& result, bool saturationColumn)
                      : "wavelength,red,green,blue,weighted\n";
     const int count =
         std::min({profile.R.Count(), profile.G.Count(), profile.B.Count(), profile.All.Count()});
+    csv.reserve(csv.size() + static_cast<size_t>(std::max(count, 0)) * kLineEstimate);
     for (int i = 0; i < count; ++i) {
-        csv += FormatCsvNumber(profile.R.XValue(i));
-        for (const Series* series : {&profile.R, &profile.G, &profile.B, &profile.All})
-            csv += ',' + FormatCsvNumber(series->YValue(i));
+        AppendCsvNumber(csv, profile.R.XValue(i));
+        for (const Series* series : {&profile.R, &profile.G, &profile.B, &profile.All}) {
+            csv += ',';
+            AppendCsvNumber(csv, series->YValue(i));
+        }
         csv += saturation ? saturated(static_cast<size_t>(i)) : "\n";
     }
     return csv;

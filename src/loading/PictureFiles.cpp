@@ -83,7 +83,7 @@ Bitmap32 LoadPictureFile(const std::string& path, PictureRole role, const Pictur
     bool decoded = false;
     int missingFromRow = -1;
     try {
-        decoded = DecodePictureRegion(name.Name(), region, picture, &missingFromRow);
+        decoded = DecodePictureStrip(name.Name(), region, picture, &missingFromRow);
     } catch (const UserError& error) {
         if (!name.Linked())
             throw;

@@ -10,7 +10,8 @@ namespace fm {
 // What a picture file is for: its name in messages.
 enum class PictureRole { Picture, DarkPicture };
 
-// The picture in the file, or only the region's pixels of it (a sparse bitmap of the picture's size).
+// The picture in the file, or only the region's pixels of it (a compact bitmap of the picture's size,
+// Bitmap32::Compact).
 // Throws UserError with UnreadablePictureMessage when the file gives none, with IncompletePictureMessage when
 // its data ends before the picture does, and the decoder's own errors (a file that cannot be opened, a
 // picture too large).

@@ -6,6 +6,7 @@
 #include "picture/PngDecoder.h"
 #include "picture/RasterCodec.h"
 #include "picture/RawFile.h"
+#include "picture/RegionFill.h"
 
 #include <QFile>
 
@@ -81,40 +82,20 @@ bool OpenPictureFile(const QString& fileName, QFile& file)
     return true;
 }
 
-// Only the region's pixels of a whole picture, in a sparse bitmap of its size.
-Bitmap32 KeepRegion(const Bitmap32& whole, const PictureRegion& region)
-{
-    Bitmap32 kept;
-    kept.SetSize(whole.Width(), whole.Height(), PageUse::Sparse);
-    const PixelSpan rows = region.Rows(whole.Height());
-    if (rows.Empty())
-        return kept;
-    uint32_t* bits = kept.Bits();
-    const uint32_t* source = whole.ConstBits();
-    const auto width = static_cast<size_t>(whole.Width());
-    for (int y = rows.first; y <= rows.last; ++y) {
-        const PixelSpan span = region.Columns(y, whole.Width());
-        if (!span.Empty())
-            std::copy(source + y * width + span.first, source + y * width + span.last + 1,
-                      bits + y * width + span.first);
-    }
-    return kept;
-}
-
 // JPEG through our own decoder, which can skip what the region does not need and tells where a cut file
 // ends; a PNG's region through ours, which stops below it; camera raw files through LibRaw in the raw helper
 // (a preview only where the whole picture is asked for); every other format, the JPEGs and PNGs they leave
 // (CMYK; 16-bit, interlaced, damaged) and the TIFF files that are no raw files through Qt's readers.
-bool DecodeRaster(QFile& file, const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
-                  int* missingFromRow)
+bool DecodeRaster(QFile& file, const QString& fileName, const PictureRegion& region, RegionStore store,
+                  Bitmap32& bitmap, int* missingFromRow)
 {
     const QByteArray head = file.peek(16);
     // A whole PNG stays with Qt's reader, which the window has always used.
     if (LooksLikePng(head) && !region.IsEverything() &&
-        DecodePng(file, fileName, region, bitmap) == PngOutcome::Decoded)
+        DecodePng(file, fileName, region, bitmap, store) == PngOutcome::Decoded)
         return true;
     if (LooksLikeJpeg(head)) {
-        const JpegDecoding decoded = DecodeJpeg(file, fileName, region, bitmap);
+        const JpegDecoding decoded = DecodeJpeg(file, fileName, region, bitmap, store);
         if (decoded.outcome != JpegOutcome::Unhandled) {
             if (missingFromRow)
                 *missingFromRow = decoded.missingFromRow;
@@ -137,11 +118,11 @@ bool DecodeRaster(QFile& file, const QString& fileName, const PictureRegion& reg
         return false;
     }
     if (!region.IsEverything())
-        bitmap = KeepRegion(bitmap, region);
+        bitmap = KeepRegion(bitmap, region, store);
     return true;
 }
 
-bool DecodePicture(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
+bool DecodePicture(const QString& fileName, const PictureRegion& region, RegionStore store, Bitmap32& bitmap,
                    int* missingFromRow)
 {
     if (missingFromRow)
@@ -154,7 +135,7 @@ bool DecodePicture(const QString& fileName, const PictureRegion& region, Bitmap3
             return false;
         }
         if (!IsMetafileName(fileName)) {
-            if (!DecodeRaster(file, fileName, region, decoded, missingFromRow)) {
+            if (!DecodeRaster(file, fileName, region, store, decoded, missingFromRow)) {
                 bitmap = Bitmap32();
                 return false;
             }
@@ -164,7 +145,7 @@ bool DecodePicture(const QString& fileName, const PictureRegion& region, Bitmap3
                 ThrowCannotOpen(fileName, file.errorString());
             TheRasterCodec().drawMetafile(data, decoded);
             if (!region.IsEverything())
-                decoded = KeepRegion(decoded, region);
+                decoded = KeepRegion(decoded, region, store);
         }
     }
     bitmap = std::move(decoded);
@@ -176,7 +157,13 @@ bool DecodePicture(const QString& fileName, const PictureRegion& region, Bitmap3
 bool DecodePictureRegion(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
                          int* missingFromRow)
 {
-    return DecodePicture(fileName, region, bitmap, missingFromRow);
+    return DecodePicture(fileName, region, RegionStore::Sparse, bitmap, missingFromRow);
+}
+
+bool DecodePictureStrip(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
+                        int* missingFromRow)
+{
+    return DecodePicture(fileName, region, RegionStore::Compact, bitmap, missingFromRow);
 }
 
 } // namespace fm

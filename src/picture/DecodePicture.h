@@ -34,4 +34,10 @@ bool DecodePictureInto(const QString& fileName, Bitmap32& bitmap, QImage* pictur
 bool DecodePictureRegion(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
                          int* missingFromRow = nullptr);
 
+// The same pixels of a region in a compact bitmap (Bitmap32::Compact) that holds only each row's part of the
+// region, for a measurement: a steep strip across a large photo then takes the strip's memory. The whole
+// picture, as DecodePictureInto gives it, for a region of everything.
+bool DecodePictureStrip(const QString& fileName, const PictureRegion& region, Bitmap32& bitmap,
+                        int* missingFromRow = nullptr);
+
 } // namespace fm

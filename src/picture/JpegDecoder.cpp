@@ -111,8 +111,9 @@ bool EndsWithEndMarker(QIODevice& device)
 
 class Decoder {
 public:
-    Decoder(QIODevice& device, const QString& fileName, const PictureRegion& region, bool blockwise)
-        : m_device(device), m_fileName(fileName), m_region(region), m_start(device.pos()),
+    Decoder(QIODevice& device, const QString& fileName, const PictureRegion& region, RegionStore store,
+            bool blockwise)
+        : m_device(device), m_fileName(fileName), m_region(region), m_store(store), m_start(device.pos()),
           m_blockwise(blockwise)
     {
         m_info.err = jpeg_std_error(&m_errors.pub);
@@ -198,7 +199,7 @@ private:
         jpeg_start_decompress(&m_info);
         const int width = static_cast<int>(m_info.output_width);
         const int height = static_cast<int>(m_info.output_height);
-        bitmap.SetSize(width, height, PageUse::Sparse);
+        SizeForRegion(bitmap, width, height, m_region, m_store);
         const PixelSpan rows = m_region.Rows(height);
         if (rows.Empty()) {
             FinishOrStop(complete);
@@ -210,24 +211,26 @@ private:
             static_cast<JDIMENSION>(std::min(columns.last + kEdgeMargin, width - 1)) - left + 1;
         if (cropWidth < m_info.output_width)
             jpeg_crop_scanline(&m_info, &left, &cropWidth);
-        const bool whole = FillsMostOfItsRows(m_region, rows, width);
+        // A compact bitmap's store is small and whole: only a sparse one is given its pages.
+        const bool sparse = m_store == RegionStore::Sparse;
+        const bool whole = sparse && FillsMostOfItsRows(m_region, rows, width);
         if (whole)
             bitmap.PopulateRows(rows.first, rows.last);
         SkipTo(static_cast<JDIMENSION>(std::max(rows.first - kEdgeMargin, 0)));
         m_row.resize(m_info.output_width);
         JSAMPROW row = reinterpret_cast<JSAMPROW>(m_row.data());
-        uint32_t* bits = bitmap.Bits();
         while (static_cast<int>(m_info.output_scanline) <= rows.last) {
             const int y = static_cast<int>(m_info.output_scanline);
             jpeg_read_scanlines(&m_info, &row, 1);
             const PixelSpan span = m_region.Columns(y, width);
             if (y < rows.first || span.Empty())
                 continue;
-            if (!whole)
+            if (sparse && !whole)
                 bitmap.PopulateSpan(y, span.first, span.last);
-            uint32_t* target = bits + static_cast<size_t>(y) * static_cast<size_t>(width);
-            for (int x = span.first; x <= span.last; ++x)
-                target[x] = m_row[static_cast<size_t>(x) - left] | 0xFF000000u;
+            uint32_t* target = bitmap.PixelToWrite(span.first, y);
+            const uint32_t* decoded = m_row.data() + (static_cast<size_t>(span.first) - left);
+            for (int i = 0; i <= span.last - span.first; ++i)
+                target[i] = decoded[i] | 0xFF000000u;
         }
         FinishOrStop(complete);
     }
@@ -282,6 +285,7 @@ private:
     QIODevice& m_device;
     const QString& m_fileName;
     const PictureRegion& m_region;
+    const RegionStore m_store;
     const qint64 m_start;
     const bool m_blockwise;
     bool m_cutWhileSkipping = false;
@@ -300,11 +304,11 @@ bool LooksLikeJpeg(const QByteArray& start)
 }
 
 JpegDecoding DecodeJpeg(QIODevice& device, const QString& fileName, const PictureRegion& region,
-                        Bitmap32& bitmap)
+                        Bitmap32& bitmap, RegionStore store)
 {
     const qint64 start = device.pos();
     {
-        Decoder decoder(device, fileName, region, false);
+        Decoder decoder(device, fileName, region, store, false);
         const JpegDecoding decoded = decoder.Run(bitmap);
         if (!decoder.CutWhileSkipping())
             return decoded;
@@ -313,7 +317,7 @@ JpegDecoding DecodeJpeg(QIODevice& device, const QString& fileName, const Pictur
     if (!device.seek(start))
         return {JpegOutcome::Failed, -1};
     bitmap = Bitmap32();
-    Decoder decoder(device, fileName, region, true);
+    Decoder decoder(device, fileName, region, store, true);
     return decoder.Run(bitmap);
 }
 

@@ -2,6 +2,7 @@
 
 #include "measure/raster/Bitmap32.h"
 #include "measure/raster/PictureRegion.h"
+#include "picture/RegionFill.h"
 
 #include <QIODevice>
 #include <QString>
@@ -27,10 +28,10 @@ bool LooksLikeJpeg(const QByteArray& start);
 
 // Decodes a JPEG from the device into the bitmap with the same pixels as Qt's reader gives (alpha 255).
 // With a region, only the rows and columns it holds are decoded, into a sparse bitmap of the picture's
-// size whose other pixels are 0: rows above the region are skipped, decoding stops below it when the data is
-// complete, and columns outside it are not transformed. Throws UserError "Das Bild %1 ist zu groß" like the
-// other decoders for a picture beyond 2 GiB.
+// size whose other pixels are 0 (or a compact one, as `store` says): rows above the region are skipped,
+// decoding stops below it when the data is complete, and columns outside it are not transformed. Throws
+// UserError "Das Bild %1 ist zu groß" like the other decoders for a picture beyond 2 GiB.
 JpegDecoding DecodeJpeg(QIODevice& device, const QString& fileName, const PictureRegion& region,
-                        Bitmap32& bitmap);
+                        Bitmap32& bitmap, RegionStore store = RegionStore::Sparse);
 
 } // namespace fm

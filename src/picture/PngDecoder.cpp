@@ -17,7 +17,7 @@ namespace {
 
 // Reconstructs the rows down to the region's last one, keeping the region's pixels.
 bool DecodeRows(PngChunkReader& chunks, const PngHeader& header, const PictureRegion& region,
-                Bitmap32& bitmap)
+                RegionStore store, Bitmap32& bitmap)
 {
     const PixelSpan rows = region.Rows(header.height);
     if (rows.Empty())
@@ -30,27 +30,28 @@ bool DecodeRows(PngChunkReader& chunks, const PngHeader& header, const PictureRe
     const PngPixels pixels(header);
     std::vector<uint8_t> previous(rowBytes, 0);
     std::vector<uint8_t> row(rowBytes, 0);
-    const bool whole = FillsMostOfItsRows(region, rows, header.width);
+    // A compact bitmap's store is small and whole: only a sparse one is given its pages.
+    const bool sparse = store == RegionStore::Sparse;
+    const bool whole = sparse && FillsMostOfItsRows(region, rows, header.width);
     if (whole)
         bitmap.PopulateRows(rows.first, rows.last);
-    uint32_t* bits = bitmap.Bits();
     for (int y = 0; y <= rows.last; ++y) {
         const uint8_t* filtered = inflater.Take(rowBytes + 1);
         if (!filtered || !Unfilter(filtered[0], filtered + 1, previous.data(), row.data(), rowBytes, step))
             return false;
         const PixelSpan span = y >= rows.first ? region.Columns(y, header.width) : PixelSpan{};
         if (!span.Empty()) {
-            if (!whole)
+            if (sparse && !whole)
                 bitmap.PopulateSpan(y, span.first, span.last);
-            pixels.Convert(row.data(), span.first, span.last,
-                           bits + static_cast<size_t>(y) * static_cast<size_t>(header.width));
+            pixels.Convert(row.data(), span.first, span.last, bitmap.PixelToWrite(span.first, y));
         }
         std::swap(previous, row);
     }
     return !toTheEnd || inflater.EndsHere();
 }
 
-PngOutcome Decode(QIODevice& device, const QString& fileName, const PictureRegion& region, Bitmap32& bitmap)
+PngOutcome Decode(QIODevice& device, const QString& fileName, const PictureRegion& region, RegionStore store,
+                  Bitmap32& bitmap)
 {
     PngChunkReader chunks(device);
     PngHeader header;
@@ -58,8 +59,8 @@ PngOutcome Decode(QIODevice& device, const QString& fileName, const PictureRegio
         return PngOutcome::Unhandled;
     if (PictureTooLarge(header.width, header.height))
         ThrowPictureTooLarge(fileName, header.width, header.height);
-    bitmap.SetSize(header.width, header.height, PageUse::Sparse);
-    if (!DecodeRows(chunks, header, region, bitmap) || !chunks.ReadToEnd(header.IdatLimit()))
+    SizeForRegion(bitmap, header.width, header.height, region, store);
+    if (!DecodeRows(chunks, header, region, store, bitmap) || !chunks.ReadToEnd(header.IdatLimit()))
         return PngOutcome::Unhandled;
     return PngOutcome::Decoded;
 }
@@ -72,10 +73,10 @@ bool LooksLikePng(const QByteArray& start)
 }
 
 PngOutcome DecodePng(QIODevice& device, const QString& fileName, const PictureRegion& region,
-                     Bitmap32& bitmap)
+                     Bitmap32& bitmap, RegionStore store)
 {
     const qint64 start = device.pos();
-    const PngOutcome outcome = Decode(device, fileName, region, bitmap);
+    const PngOutcome outcome = Decode(device, fileName, region, store, bitmap);
     if (outcome == PngOutcome::Unhandled) {
         bitmap = Bitmap32();
         device.seek(start);

@@ -86,25 +86,25 @@ void PngPixels::Convert(const uint8_t* row, int first, int last, uint32_t* targe
     switch (m_layout) {
     case Layout::Indexed:
         for (int x = first; x <= last; ++x)
-            target[x] = m_table[Index(row, x)];
+            target[x - first] = m_table[Index(row, x)];
         break;
     case Layout::GreyAlpha:
         for (int x = first; x <= last; ++x) {
             const uint8_t* p = row + 2 * static_cast<size_t>(x);
-            target[x] = kOpaque | OverWhite(p[0], p[1]) * 0x010101u;
+            target[x - first] = kOpaque | OverWhite(p[0], p[1]) * 0x010101u;
         }
         break;
     case Layout::Rgb:
         for (int x = first; x <= last; ++x) {
             const uint8_t* p = row + 3 * static_cast<size_t>(x);
             const uint32_t color = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            target[x] = m_hasKey && color == m_key ? kWhite : kOpaque | color;
+            target[x - first] = m_hasKey && color == m_key ? kWhite : kOpaque | color;
         }
         break;
     case Layout::Rgba:
         for (int x = first; x <= last; ++x) {
             const uint8_t* p = row + 4 * static_cast<size_t>(x);
-            target[x] = Blended(p[0], p[1], p[2], p[3]);
+            target[x - first] = Blended(p[0], p[1], p[2], p[3]);
         }
         break;
     }

@@ -14,7 +14,7 @@ class PngPixels {
 public:
     explicit PngPixels(const PngHeader& header);
 
-    // Pixels first..last of the row into target[first..last].
+    // Pixels first..last of the row into target[0..last - first].
     void Convert(const uint8_t* row, int first, int last, uint32_t* target) const;
 
 private:

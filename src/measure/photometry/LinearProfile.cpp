@@ -115,7 +115,7 @@ public:
             const float wx = Weight(fx);
             const float wy = Weight(fy);
             const uint32_t* top = m_sampler.PixelAddress(fx >> 8, fy >> 8);
-            const uint32_t* bottom = top + m_sampler.Stride();
+            const uint32_t* bottom = top + m_sampler.RowStride(fy >> 8);
             const auto channel = [&](int shift) {
                 const auto code = [shift](uint32_t color) { return (color >> shift) & 0xFF; };
                 return interpolate(decode[code(top[0])], decode[code(top[1])], decode[code(bottom[0])],
@@ -275,37 +275,41 @@ private:
     // runs along a row or a column share two of their pixels with the one before.
     struct DecodedPixels {
         const uint8_t* top = nullptr; // none yet
+        const uint8_t* bottom = nullptr;
         __m128 topLeft = _mm_setzero_ps(), topRight = _mm_setzero_ps();
         __m128 bottomLeft = _mm_setzero_ps(), bottomRight = _mm_setzero_ps();
     };
 
-    inline __attribute__((always_inline)) void decodeAround(const uint8_t* top, size_t rowBytes,
+    inline __attribute__((always_inline)) void decodeAround(const uint8_t* top, ptrdiff_t rowBytes,
                                                             DecodedPixels& pixels) const
     {
         const DecodeLanes& table = *m_lanes;
         const uint8_t* bottom = top + rowBytes;
         const uint8_t* last = pixels.top;
+        const uint8_t* lastBottom = pixels.bottom;
         pixels.top = top;
-        if (top == last)
+        pixels.bottom = bottom;
+        // Both rows are compared: in a compact bitmap the distance to the row below differs from row to row.
+        if (top == last && bottom == lastBottom)
             return;
         // Pointers are compared only when both lie in the picture.
         const bool before = last != nullptr;
-        if (before && top + rowBytes == last) {
+        if (before && bottom == last) {
             pixels.bottomLeft = pixels.topLeft;
             pixels.bottomRight = pixels.topRight;
             pixels.topLeft = decodePixel(table, top);
             pixels.topRight = decodePixel(table, top + 4);
-        } else if (before && top == last + rowBytes) {
+        } else if (before && top == lastBottom) {
             pixels.topLeft = pixels.bottomLeft;
             pixels.topRight = pixels.bottomRight;
             pixels.bottomLeft = decodePixel(table, bottom);
             pixels.bottomRight = decodePixel(table, bottom + 4);
-        } else if (before && top + 4 == last) {
+        } else if (before && top + 4 == last && bottom + 4 == lastBottom) {
             pixels.topRight = pixels.topLeft;
             pixels.bottomRight = pixels.bottomLeft;
             pixels.topLeft = decodePixel(table, top);
             pixels.bottomLeft = decodePixel(table, bottom);
-        } else if (before && top == last + 4) {
+        } else if (before && top == last + 4 && bottom == lastBottom + 4) {
             pixels.topLeft = pixels.topRight;
             pixels.bottomLeft = pixels.bottomRight;
             pixels.topRight = decodePixel(table, top + 4);
@@ -330,7 +334,7 @@ private:
         const Sampler& grid = m_light.Grid();
         if (grid.Interpolates(fx, fy)) {
             decodeAround(reinterpret_cast<const uint8_t*>(grid.PixelAddress(fx >> 8, fy >> 8)),
-                         4 * grid.Stride(), pixels);
+                         4 * grid.RowStride(fy >> 8), pixels);
             const float* weightsX = m_weightLanes->lanes[fx & 255];
             const float* weightsY = m_weightLanes->lanes[fy & 255];
             const __m128 wx = _mm_load_ps(weightsX);

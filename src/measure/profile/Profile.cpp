@@ -176,7 +176,7 @@ private:
             return zero;
         if (m_sampler.Interpolates(fx, fy)) {
             const auto& weights = m_weights->lanes;
-            const size_t stride = m_sampler.Stride();
+            const ptrdiff_t stride = m_sampler.RowStride(fy >> 8);
             const uint32_t* top = m_sampler.PixelAddress(fx >> 8, fy >> 8);
             const __m128i pixels =
                 _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),

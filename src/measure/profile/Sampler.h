@@ -36,8 +36,8 @@ inline constexpr std::array<uint8_t, 256> kInterpolationWeights = {
 class Sampler {
 public:
     explicit Sampler(const Bitmap32& bitmap)
-        : m_bits(bitmap.Bits()), m_width(bitmap.Width()), m_height(bitmap.Height()),
-          m_right((static_cast<int64_t>(bitmap.Width()) - 1) * 256),
+        : m_bits(bitmap.Bits()), m_rows(bitmap.RowOffsets()), m_width(bitmap.Width()),
+          m_height(bitmap.Height()), m_right((static_cast<int64_t>(bitmap.Width()) - 1) * 256),
           m_bottom((static_cast<int64_t>(bitmap.Height()) - 1) * 256)
     {
     }
@@ -55,7 +55,7 @@ public:
             const uint32_t wx = kInterpolationWeights[255 - (fx & 255)];
             const uint32_t wy = kInterpolationWeights[255 - (fy & 255)];
             const uint32_t* top = PixelAddress(fx >> 8, fy >> 8);
-            const uint32_t* bottom = top + m_width;
+            const uint32_t* bottom = top + RowStride(fy >> 8);
             const uint64_t upper = Mix(SpreadBytes(top[0]), SpreadBytes(top[1]), wx);
             const uint64_t lower = Mix(SpreadBytes(bottom[0]), SpreadBytes(bottom[1]), wx);
             return Mix(upper, lower, wy);
@@ -80,9 +80,17 @@ public:
 
     const uint32_t* PixelAddress(int64_t column, int64_t row) const
     {
+        if (m_rows)
+            return m_bits + (m_rows[row] + column);
         return m_bits + static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(column);
     }
-    size_t Stride() const { return static_cast<size_t>(m_width); }
+    // Pixels from a pixel of `row` to the one below it: the width, or a compact bitmap's distance.
+    ptrdiff_t RowStride(int64_t row) const
+    {
+        if (m_rows)
+            return static_cast<ptrdiff_t>(m_rows[row + 1] - m_rows[row]);
+        return static_cast<ptrdiff_t>(m_width);
+    }
 
     // A position in 1/256 pixel, rounded half to even; false when it does not fit a 32-bit integer (or is
     // NaN).
@@ -120,6 +128,7 @@ private:
     }
 
     const uint32_t* m_bits;
+    const int64_t* m_rows; // a compact bitmap's row offsets, or null
     int64_t m_width;
     int64_t m_height;
     int64_t m_right;

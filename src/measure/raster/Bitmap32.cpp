@@ -17,19 +17,20 @@ constexpr size_t kPrefetchAhead = 16;
 
 struct Bitmap32::Store {
     explicit Store(size_t count, PageUse use = PageUse::Dense)
-        : buffer(count * sizeof(uint32_t), use), data(static_cast<uint32_t*>(buffer.Data()))
+        : buffer(count * sizeof(uint32_t), use), data(static_cast<uint32_t*>(buffer.Data())), size(count)
     {
     }
 
     LargeBuffer buffer;
     uint32_t* data;
+    size_t size;
 };
 
 Bitmap32::Bitmap32(Bitmap32&& other) noexcept
     : m_width(std::exchange(other.m_width, 0)), m_height(std::exchange(other.m_height, 0)),
       m_store(std::move(other.m_store)), m_bits(std::exchange(other.m_bits, nullptr)),
-      m_mosaic(std::move(other.m_mosaic)), m_penColor(other.m_penColor), m_penX(other.m_penX),
-      m_penY(other.m_penY)
+      m_spans(std::move(other.m_spans)), m_mosaic(std::move(other.m_mosaic)), m_penColor(other.m_penColor),
+      m_penX(other.m_penX), m_penY(other.m_penY)
 {
 }
 
@@ -42,6 +43,8 @@ Bitmap32& Bitmap32::operator=(Bitmap32&& other) noexcept
     m_store = std::move(other.m_store);
     other.m_store.reset();
     m_bits = std::exchange(other.m_bits, nullptr);
+    m_spans = std::move(other.m_spans);
+    other.m_spans.reset();
     m_mosaic = std::move(other.m_mosaic);
     other.m_mosaic.reset();
     m_penColor = other.m_penColor;
@@ -54,8 +57,9 @@ void Bitmap32::SetSize(int width, int height, PageUse use)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width == m_width && height == m_height)
+    if (width == m_width && height == m_height && !m_spans)
         return;
+    m_spans.reset();
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     m_store = count ? std::make_shared<Store>(count, use) : nullptr;
     m_bits = m_store ? m_store->data : nullptr;
@@ -63,13 +67,26 @@ void Bitmap32::SetSize(int width, int height, PageUse use)
     m_height = height;
 }
 
+void Bitmap32::SetCompact(std::shared_ptr<const RowSpans> spans)
+{
+    m_width = spans->Width();
+    m_height = spans->Height();
+    m_store = std::make_shared<Store>(spans->StoreSize(), PageUse::Populated);
+    m_bits = m_store->data;
+    m_spans = std::move(spans);
+}
+
 void Bitmap32::CleanCopy(const Bitmap32& source, int width, int height)
 {
-    const bool ownStore = m_store && m_store.use_count() == 1 && width == m_width && height == m_height;
-    if (&source != this && !ownStore && source.m_width == width && source.m_height == height) {
+    const bool ownStore =
+        m_store && m_store.use_count() == 1 && width == m_width && height == m_height && !m_spans;
+    const bool sameSize = source.m_width == width && source.m_height == height;
+    if (&source != this && (sameSize || source.m_spans) && (!ownStore || source.m_spans)) {
         // The copy shares the source's pixels until one of them writes; a store of our own is reused instead.
+        // A compact source is shared as it is: its pixels are not rows to copy.
         m_store = source.m_store;
         m_bits = source.m_bits;
+        m_spans = source.m_spans;
         m_width = source.m_width;
         m_height = source.m_height;
         return;
@@ -94,7 +111,7 @@ void Bitmap32::CleanCopy(const Bitmap32& source, int width, int height)
 
 void Bitmap32::Restore(const Bitmap32& source, const Damage& damage)
 {
-    if (damage.All()) {
+    if (damage.All() || m_spans || source.m_spans) {
         CleanCopy(source, m_width, m_height);
         return;
     }
@@ -136,7 +153,7 @@ uint32_t* Bitmap32::Bits()
 void Bitmap32::PopulateRows(int first, int last)
 {
     detach();
-    if (!m_store || first > last || first < 0 || last >= m_height)
+    if (!m_store || m_spans || first > last || first < 0 || last >= m_height)
         return;
     const size_t row = static_cast<size_t>(m_width) * sizeof(uint32_t);
     m_store->buffer.Populate(static_cast<size_t>(first) * row, static_cast<size_t>(last - first + 1) * row);
@@ -145,21 +162,30 @@ void Bitmap32::PopulateRows(int first, int last)
 void Bitmap32::PopulateSpan(int row, int first, int last)
 {
     detach();
-    if (!m_store || row < 0 || row >= m_height || first < 0 || first > last || last >= m_width)
+    if (!m_store || m_spans || row < 0 || row >= m_height || first < 0 || first > last || last >= m_width)
         return;
     const size_t at = (static_cast<size_t>(row) * m_width + first) * sizeof(uint32_t);
     m_store->buffer.Populate(at, static_cast<size_t>(last - first + 1) * sizeof(uint32_t));
 }
 
-void Bitmap32::SetPixel(int x, int y, uint32_t color)
+uint32_t* Bitmap32::PixelToWrite(int column, int row)
 {
     detach();
-    m_bits[static_cast<size_t>(y) * m_width + x] = color;
+    if (m_spans)
+        return m_bits + (m_spans->Offsets()[row] + column);
+    return m_bits + (static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(column));
+}
+
+void Bitmap32::SetPixel(int x, int y, uint32_t color)
+{
+    if (m_spans && !m_spans->Holds(x, y))
+        return;
+    *PixelToWrite(x, y) = color;
 }
 
 std::shared_ptr<const uint32_t> Bitmap32::SharedPixels() const
 {
-    if (!m_store)
+    if (!m_store || m_spans)
         return nullptr;
     return std::shared_ptr<const uint32_t>(m_store, m_bits);
 }
@@ -181,7 +207,7 @@ void Bitmap32::detach(bool keepContent)
 {
     if (!m_store || m_store.use_count() == 1)
         return;
-    const size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    const size_t count = m_store->size;
     auto store = std::make_shared<Store>(count);
     if (keepContent)
         std::memcpy(store->data, m_bits, count * sizeof(uint32_t));

@@ -2,6 +2,7 @@
 
 #include "measure/raster/Damage.h"
 #include "measure/raster/LargeBuffer.h"
+#include "measure/raster/RowSpans.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,10 @@ class Mosaic;
 
 // A 32-bit ARGB bitmap: blue in bits 0-7, green 8-15, red 16-23, alpha 24-31; rows top to bottom,
 // no padding between rows. Copies share the pixels until one of them writes.
+//
+// A compact bitmap holds only a region's part of each row (RowSpans), for a measurement that reads a strip:
+// Pixel gives 0 elsewhere, the profile's sampler reads it through RowOffsets, and Bits is its store, not rows
+// of the picture's width. Lines are not drawn on it.
 class Bitmap32 {
 public:
     Bitmap32() = default;
@@ -31,6 +36,15 @@ public:
     // when it is unchanged nothing happens. A sparse bitmap takes memory only where it is written: for a
     // picture of which only a strip is decoded.
     void SetSize(int width, int height, PageUse use = PageUse::Dense);
+    // Takes the size as a compact bitmap holding the spans' pixels, all zero; the spans' size is the
+    // bitmap's.
+    void SetCompact(std::shared_ptr<const RowSpans> spans);
+    bool Compact() const { return m_spans != nullptr; }
+    // Per row the offset in Bits() of the row's column 0, Height() + 1 entries; null for a bitmap of whole
+    // rows, whose row y begins at y * Width().
+    const int64_t* RowOffsets() const { return m_spans ? m_spans->Offsets() : nullptr; }
+    // Pixel (column, row) to write, of a whole row or of the row's span in a compact bitmap.
+    uint32_t* PixelToWrite(int column, int row);
     // The clean copy: takes the size, then holds the source's pixel wherever the source has one and 0
     // elsewhere.
     void CleanCopy(const Bitmap32& source, int width, int height);
@@ -46,11 +60,16 @@ public:
     void PopulateSpan(int row, int first, int last);
     const uint32_t* Bits() const { return m_bits; }
     const uint32_t* ConstBits() const { return m_bits; }
-    uint32_t Pixel(int x, int y) const { return m_bits[static_cast<size_t>(y) * m_width + x]; }
+    uint32_t Pixel(int x, int y) const
+    {
+        if (m_spans)
+            return m_spans->Holds(x, y) ? m_bits[m_spans->Offsets()[y] + x] : 0u;
+        return m_bits[static_cast<size_t>(y) * m_width + x];
+    }
     void SetPixel(int x, int y, uint32_t color);
 
     // The pixels, kept alive for as long as the returned pointer lives; the bitmap itself moves to its own
-    // copy before it next writes.
+    // copy before it next writes. Null for a compact bitmap.
     std::shared_ptr<const uint32_t> SharedPixels() const;
 
     // A picture from a camera's raw file carries its photosites: the measurement reads them, and the pixels
@@ -77,6 +96,7 @@ private:
     int m_height = 0;
     std::shared_ptr<Store> m_store;
     uint32_t* m_bits = nullptr;
+    std::shared_ptr<const RowSpans> m_spans;
     std::shared_ptr<const Mosaic> m_mosaic;
     uint32_t m_penColor = 0xFFFFFFFF;
     float m_penX = 0;

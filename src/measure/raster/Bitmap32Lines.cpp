@@ -210,7 +210,7 @@ void rasterize(uint32_t* bits, int width, int height, const FixedSegment& s, uin
 
 void Bitmap32::LineBetween(float x1, float y1, float x2, float y2, uint32_t color, Damage* touched)
 {
-    if (Empty())
+    if (Empty() || m_spans)
         return;
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return;

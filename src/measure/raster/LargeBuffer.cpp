@@ -32,6 +32,17 @@ void* mapSparse(size_t bytes, size_t& mapped)
     return base;
 }
 
+void* mapPopulated(size_t bytes, size_t& mapped)
+{
+    const size_t length = (bytes + kPageSize - 1) / kPageSize * kPageSize;
+    void* base =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    mapped = length;
+    return base;
+}
+
 void* mapZeroed(size_t bytes, size_t& mapped)
 {
     const size_t length = (bytes + kPageSize - 1) / kPageSize * kPageSize;
@@ -62,6 +73,13 @@ LargeBuffer::LargeBuffer(size_t bytes, PageUse use) : m_bytes(bytes)
 #if defined(__linux__)
     if (use == PageUse::Sparse && bytes >= kPageSize) {
         m_data = mapSparse(bytes, m_mapped);
+        if (!m_data)
+            throw std::bad_alloc();
+        return;
+    }
+    // Below the huge pages' size: one call provides all pages, where the writes would fault on each.
+    if (use == PageUse::Populated && bytes >= kPageSize && bytes < kMapThreshold) {
+        m_data = mapPopulated(bytes, m_mapped);
         if (!m_data)
             throw std::bad_alloc();
         return;

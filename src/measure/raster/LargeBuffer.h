@@ -6,8 +6,9 @@ namespace fm {
 
 // How a picture-sized buffer is filled: all of it, or only a few rows and columns (the strip a measurement
 // reads). A sparse buffer takes memory only for the pages written; huge pages would commit 2 MiB for each
-// pixel written.
-enum class PageUse { Dense, Sparse };
+// pixel written. A populated one is all written soon after: its pages are provided at once, not with a fault
+// each (a compact bitmap's strip).
+enum class PageUse { Dense, Sparse, Populated };
 
 // Zeroed memory for picture-sized buffers. Large ones come straight from the kernel, already zero, on
 // 2 MiB boundaries and marked for huge pages: touching a fresh 4 KiB page costs a fault each, and a

@@ -1,0 +1,191 @@
+// The strip's pixels decoded into a compact bitmap, as the command line measures without an overlay: the
+// whole picture's pixels in the strip's rows and columns, 0 elsewhere, the same profiles as from the whole
+// picture, and a cut file with the same outcome as before.
+#include "measure/params/TMeasureParams.h"
+#include "measure/photometry/LinearProfile.h"
+#include "measure/profile/Profile.h"
+#include "measure/profile/StripRegion.h"
+#include "picture/DecodePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+using fm::Bitmap32;
+using fm::MeasureResult;
+using fm::PictureRegion;
+using fm::PixelSpan;
+
+// Noise over colour bars: the chroma planes' upsampling shows at every edge of a crop.
+QImage Pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int bar = (x / 9 + y / 4) % 3;
+            const int noise = static_cast<int>(random() % 50);
+            image.setPixel(x, y,
+                           qRgb(bar == 0 ? 205 + noise : noise, bar == 1 ? 190 + noise / 2 : noise,
+                                bar == 2 ? 255 : (x * 255) / width));
+        }
+    return image;
+}
+
+QByteArray Encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, 90));
+    return bytes;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+struct LineCase {
+    const char* name;
+    const char *xs, *ys, *xe, *ye, *width;
+};
+
+const LineCase kLines[] = {
+    {"horizontal", "10", "70", "190", "70", "15"},
+    {"horizontal, reversed", "190", "33,5", "10", "33,5", "6"},
+    {"vertical", "101", "3", "101", "137", "9"},
+    {"vertical, upwards", "7", "138", "7", "2", "12"},
+    {"diagonal down", "0", "0", "202", "140", "17"},
+    {"diagonal down, reversed", "202", "140", "0", "0", "17"},
+    {"diagonal up", "3", "139", "199", "2", "7"},
+    {"steep", "80", "1", "110", "139", "5"},
+    {"beyond the picture", "-50", "-20", "260", "180", "11"},
+    {"along the bottom edge", "0", "140", "202", "140", "4"},
+};
+
+fm::TMeasureParams LineParams(const LineCase& line)
+{
+    fm::MeasureFieldTexts texts;
+    texts.XS = line.xs;
+    texts.YS = line.ys;
+    texts.XE = line.xe;
+    texts.YE = line.ye;
+    texts.Width = line.width;
+    return fm::ReadMeasureParams(texts);
+}
+
+// The compact bitmap gives the reference's pixel wherever the region holds one, 0 elsewhere.
+void ExpectRegionPixels(const Bitmap32& compact, const Bitmap32& reference, const PictureRegion& region)
+{
+    ASSERT_TRUE(compact.Compact());
+    ASSERT_EQ(compact.Width(), reference.Width());
+    ASSERT_EQ(compact.Height(), reference.Height());
+    const PixelSpan rows = region.Rows(reference.Height());
+    int differing = 0;
+    for (int y = 0; y < reference.Height(); ++y) {
+        const PixelSpan span =
+            y >= rows.first && y <= rows.last ? region.Columns(y, reference.Width()) : PixelSpan{};
+        for (int x = 0; x < reference.Width(); ++x) {
+            const uint32_t expected = x >= span.first && x <= span.last ? reference.Pixel(x, y) : 0u;
+            if (compact.Pixel(x, y) != expected && differing++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << compact.Pixel(x, y)
+                              << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+void ExpectSameResult(const MeasureResult& a, const MeasureResult& b)
+{
+    const fm::Series* as[] = {&a.curves.R, &a.curves.G, &a.curves.B, &a.curves.All};
+    const fm::Series* bs[] = {&b.curves.R, &b.curves.G, &b.curves.B, &b.curves.All};
+    for (int c = 0; c < 4; ++c) {
+        ASSERT_EQ(as[c]->Count(), bs[c]->Count());
+        for (int i = 0; i < as[c]->Count(); ++i)
+            EXPECT_EQ(std::memcmp(&as[c]->Points()[i], &bs[c]->Points()[i], sizeof(fm::SeriesPoint)), 0)
+                << "curve " << c << " point " << i;
+    }
+    EXPECT_EQ(a.saturation, b.saturation);
+}
+
+TEST(DecodePictureStrip, GivesTheWholeDecodesPixelsAndProfilesInEveryDirection)
+{
+    // JPEG through libjpeg-turbo, PNG through our own decoder, BMP decoded whole by Qt and then kept.
+    QTemporaryDir dir;
+    const QImage pattern = Pattern(203, 141);
+    for (const char* format : {"JPEG", "PNG", "BMP"}) {
+        SCOPED_TRACE(format);
+        const QString path = WriteFile(dir, QStringLiteral("bild.") + format, Encoded(pattern, format));
+        Bitmap32 whole;
+        ASSERT_TRUE(fm::DecodePictureInto(path, whole));
+        for (const LineCase& line : kLines) {
+            SCOPED_TRACE(line.name);
+            const fm::TMeasureParams params = LineParams(line);
+            const PictureRegion region = fm::StripRegion(params);
+            Bitmap32 strip;
+            int missing = 7;
+            ASSERT_TRUE(fm::DecodePictureStrip(path, region, strip, &missing));
+            EXPECT_EQ(missing, -1);
+            ExpectRegionPixels(strip, whole, region);
+            ExpectSameResult(fm::ComputeProfile(strip, params, {.saturation = true, .threads = 1}),
+                             fm::ComputeProfile(whole, params, {.saturation = true, .threads = 1}));
+            ExpectSameResult(fm::ComputeLinearProfile(strip, params, {.saturation = true, .threads = 1}),
+                             fm::ComputeLinearProfile(whole, params, {.saturation = true, .threads = 1}));
+        }
+    }
+}
+
+TEST(DecodePictureStrip, ACutFileKeepsItsOutcome)
+{
+    // A cut JPEG is told at the row where its data ends; a cut PNG is left to Qt's reader, whose white rows
+    // are then kept. Strips above the cut, across it and below it.
+    QTemporaryDir dir;
+    const QImage pattern = Pattern(120, 160);
+    const struct {
+        const char* format;
+        bool cutTold; // with the row where the data ends
+    } cases[] = {{"JPEG", true}, {"PNG", false}};
+    const LineCase strips[] = {
+        {"above the cut", "5", "20", "115", "20", "9"},
+        {"across the cut", "2", "2", "118", "158", "11"},
+        {"below the cut", "5", "150", "115", "150", "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QByteArray bytes = Encoded(pattern, c.format);
+        const QString path =
+            WriteFile(dir, QStringLiteral("halb.") + c.format, bytes.left(bytes.size() * 6 / 10));
+        for (const LineCase& line : strips) {
+            SCOPED_TRACE(line.name);
+            const PictureRegion region = fm::StripRegion(LineParams(line));
+            Bitmap32 sparse;
+            int missingThere = 7;
+            const bool decodedThere = fm::DecodePictureRegion(path, region, sparse, &missingThere);
+            Bitmap32 strip;
+            int missing = 7;
+            EXPECT_EQ(fm::DecodePictureStrip(path, region, strip, &missing), decodedThere);
+            EXPECT_EQ(missing, missingThere);
+            if (c.cutTold) {
+                EXPECT_GT(missing, 0);
+                EXPECT_LT(missing, 160);
+            }
+            if (decodedThere)
+                ExpectRegionPixels(strip, sparse, region);
+        }
+    }
+}
+
+} // namespace
