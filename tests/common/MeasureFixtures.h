@@ -3,6 +3,7 @@
 // Small bitmaps and lines for the measurement core's tests.
 #include "common/UserError.h"
 #include "measure/params/TMeasureParams.h"
+#include "measure/profile/MeasureResult.h"
 #include "measure/profile/Series.h"
 #include "measure/raster/Bitmap32.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -71,6 +73,23 @@ inline void ExpectSameSeries(const fm::Series& actual, const fm::Series& expecte
         ASSERT_EQ(actual.YValue(i), expected.YValue(i)) << name << " point " << i;
         ASSERT_EQ(std::signbit(actual.YValue(i)), std::signbit(expected.YValue(i))) << name << " point " << i;
     }
+}
+
+// The four curves of two results the same to the bit, NaN included.
+inline void ExpectSameResult(const fm::MeasureResult& a, const fm::MeasureResult& b)
+{
+    const fm::Series* as[] = {&a.curves.R, &a.curves.G, &a.curves.B, &a.curves.All};
+    const fm::Series* bs[] = {&b.curves.R, &b.curves.G, &b.curves.B, &b.curves.All};
+    for (int c = 0; c < 4; ++c) {
+        ASSERT_EQ(as[c]->Count(), bs[c]->Count());
+        for (int i = 0; i < as[c]->Count(); ++i) {
+            // Bit for bit, NaN included.
+            EXPECT_EQ(std::memcmp(&as[c]->Points()[i], &bs[c]->Points()[i], sizeof(fm::SeriesPoint)), 0)
+                << "curve " << c << " point " << i << ": " << as[c]->Points()[i].y << " vs "
+                << bs[c]->Points()[i].y;
+        }
+    }
+    EXPECT_EQ(a.saturation, b.saturation);
 }
 
 inline void ExpectSameBitmap(const fm::Bitmap32& actual, const fm::Bitmap32& expected)

@@ -1,5 +1,6 @@
 // A compact bitmap holds only the strip's part of each row: it must give the whole picture's pixels there and
 // 0 elsewhere, and every kind of profile measured from it must equal the whole picture's bit for bit.
+#include "common/MeasureFixtures.h"
 #include "measure/params/TMeasureParams.h"
 #include "measure/photometry/LinearProfile.h"
 #include "measure/photometry/Photometry.h"
@@ -26,7 +27,7 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 100;
 
 // Noise with every channel at 255 now and then, so that saturation marks have something to mark.
-Bitmap32 NoisePicture(uint32_t seed)
+Bitmap32 speckledPicture(uint32_t seed)
 {
     Bitmap32 picture;
     picture.SetSize(kWidth, kHeight);
@@ -71,26 +72,12 @@ void ExpectRegionPixels(const Bitmap32& compact, const Bitmap32& whole, const Pi
     EXPECT_EQ(differing, 0);
 }
 
-void ExpectSameResult(const MeasureResult& a, const MeasureResult& b)
-{
-    const fm::Series* as[] = {&a.curves.R, &a.curves.G, &a.curves.B, &a.curves.All};
-    const fm::Series* bs[] = {&b.curves.R, &b.curves.G, &b.curves.B, &b.curves.All};
-    for (int c = 0; c < 4; ++c) {
-        ASSERT_EQ(as[c]->Count(), bs[c]->Count());
-        for (int i = 0; i < as[c]->Count(); ++i)
-            // Bit for bit, NaN included.
-            EXPECT_EQ(std::memcmp(&as[c]->Points()[i], &bs[c]->Points()[i], sizeof(fm::SeriesPoint)), 0)
-                << "curve " << c << " point " << i;
-    }
-    EXPECT_EQ(a.saturation, b.saturation);
-}
-
-struct LineCase {
+struct CompactLineCase {
     const char* name;
     const char *xs, *ys, *xe, *ye, *width;
 };
 
-const LineCase kLines[] = {
+const CompactLineCase kLines[] = {
     {"horizontal", "10", "40", "150", "40", "9"},
     {"horizontal, reversed", "150", "41,5", "10", "41,5", "8"},
     {"vertical", "80", "5", "80", "90", "21"},
@@ -111,7 +98,7 @@ const LineCase kLines[] = {
     {"wider than the picture", "20", "50", "140", "50", "400"},
 };
 
-fm::TMeasureParams LineParams(const LineCase& line)
+fm::TMeasureParams LineParams(const CompactLineCase& line)
 {
     fm::MeasureFieldTexts texts;
     texts.XS = line.xs;
@@ -124,10 +111,10 @@ fm::TMeasureParams LineParams(const LineCase& line)
 
 TEST(CompactBitmap, HoldsTheStripsPixelsAndMeasuresAsTheWholePicture)
 {
-    const Bitmap32 photo = NoisePicture(3);
-    const Bitmap32 second = NoisePicture(4);
-    const Bitmap32 dark = NoisePicture(5);
-    for (const LineCase& line : kLines) {
+    const Bitmap32 photo = speckledPicture(3);
+    const Bitmap32 second = speckledPicture(4);
+    const Bitmap32 dark = speckledPicture(5);
+    for (const CompactLineCase& line : kLines) {
         SCOPED_TRACE(line.name);
         const fm::TMeasureParams params = LineParams(line);
         const PictureRegion region = fm::StripRegion(params);
@@ -136,27 +123,28 @@ TEST(CompactBitmap, HoldsTheStripsPixelsAndMeasuresAsTheWholePicture)
 
         for (const int threads : {1, 2}) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
-            ExpectSameResult(fm::ComputeProfile(compact, params, {.saturation = true, .threads = threads}),
-                             fm::ComputeProfile(photo, params, {.saturation = true, .threads = threads}));
-            ExpectSameResult(
+            fmtest::ExpectSameResult(
+                fm::ComputeProfile(compact, params, {.saturation = true, .threads = threads}),
+                fm::ComputeProfile(photo, params, {.saturation = true, .threads = threads}));
+            fmtest::ExpectSameResult(
                 fm::ComputeLinearProfile(compact, params, {.saturation = true, .threads = threads}),
                 fm::ComputeLinearProfile(photo, params, {.saturation = true, .threads = threads}));
         }
         const fm::Series reference = fm::ComputeProfile(second, params).curves.All;
-        ExpectSameResult(fm::ComputeProfile(compact, params, {.reference = &reference}),
-                         fm::ComputeProfile(photo, params, {.reference = &reference}));
+        fmtest::ExpectSameResult(fm::ComputeProfile(compact, params, {.reference = &reference}),
+                                 fm::ComputeProfile(photo, params, {.reference = &reference}));
 
         // Averaged photos less a dark picture, all of them compact, in codes and in linear light.
         const Bitmap32 compactSecond = Compacted(second, region);
         const Bitmap32 compactDark = Compacted(dark, region);
         for (const bool linear : {false, true}) {
             SCOPED_TRACE(linear ? "linear light" : "codes");
-            ExpectSameResult(fm::ComputePhotometricProfile({&compact, &compactSecond},
-                                                           {.linear = linear, .dark = &compactDark}, params,
-                                                           {.saturation = true}),
-                             fm::ComputePhotometricProfile({&photo, &second},
-                                                           {.linear = linear, .dark = &dark}, params,
-                                                           {.saturation = true}));
+            fmtest::ExpectSameResult(fm::ComputePhotometricProfile({&compact, &compactSecond},
+                                                                   {.linear = linear, .dark = &compactDark},
+                                                                   params, {.saturation = true}),
+                                     fm::ComputePhotometricProfile({&photo, &second},
+                                                                   {.linear = linear, .dark = &dark}, params,
+                                                                   {.saturation = true}));
         }
     }
 }
@@ -165,7 +153,7 @@ TEST(CompactBitmap, ACleanCopySharesItWhateverTheDisplayHeld)
 {
     // The session's display is a clean copy of its source: a compact source is taken as it is, also by a
     // display that holds pixels of its own of the same size, and a restore gives it back whole.
-    const Bitmap32 photo = NoisePicture(6);
+    const Bitmap32 photo = speckledPicture(6);
     const fm::TMeasureParams params = LineParams(kLines[4]);
     const PictureRegion region = fm::StripRegion(params);
     const Bitmap32 compact = Compacted(photo, region);
@@ -174,10 +162,10 @@ TEST(CompactBitmap, ACleanCopySharesItWhateverTheDisplayHeld)
         SCOPED_TRACE(ownPixels ? "display with pixels of its own" : "empty display");
         Bitmap32 display;
         if (ownPixels)
-            display = NoisePicture(7);
+            display = speckledPicture(7);
         display.CleanCopy(compact, kWidth, kHeight);
         ExpectRegionPixels(display, photo, region);
-        ExpectSameResult(fm::ComputeProfile(display, params), expected);
+        fmtest::ExpectSameResult(fm::ComputeProfile(display, params), expected);
         display.Restore(compact, fm::Damage::Everything());
         ExpectRegionPixels(display, photo, region);
     }

@@ -1,6 +1,7 @@
 // The region a profile reads: a picture that differs from another only outside the strip's region must give
 // the same profile bit for bit, in every kind of profile. That is what lets the decoders skip the rest.
 #include "measure/profile/StripRegion.h"
+#include "common/MeasureFixtures.h"
 #include "measure/params/TMeasureParams.h"
 #include "measure/photometry/LinearProfile.h"
 #include "measure/profile/Profile.h"
@@ -46,22 +47,6 @@ Bitmap32 OutsideChanged(const Bitmap32& picture, const PictureRegion& region)
     return changed;
 }
 
-void ExpectSameResult(const MeasureResult& a, const MeasureResult& b)
-{
-    const fm::Series* as[] = {&a.curves.R, &a.curves.G, &a.curves.B, &a.curves.All};
-    const fm::Series* bs[] = {&b.curves.R, &b.curves.G, &b.curves.B, &b.curves.All};
-    for (int c = 0; c < 4; ++c) {
-        ASSERT_EQ(as[c]->Count(), bs[c]->Count());
-        for (int i = 0; i < as[c]->Count(); ++i) {
-            // Bit for bit, NaN included.
-            EXPECT_EQ(std::memcmp(&as[c]->Points()[i], &bs[c]->Points()[i], sizeof(fm::SeriesPoint)), 0)
-                << "curve " << c << " point " << i << ": " << as[c]->Points()[i].y << " vs "
-                << bs[c]->Points()[i].y;
-        }
-    }
-    EXPECT_EQ(a.saturation, b.saturation);
-}
-
 struct RegionLineCase {
     const char* name;
     const char *xs, *ys, *xe, *ye, *width;
@@ -102,11 +87,12 @@ TEST(StripRegion, HoldsEveryPixelThatAnyProfileReads)
             fm::ProfileRequest request;
             request.saturation = true;
             request.threads = threads;
-            ExpectSameResult(fm::ComputeProfile(picture, params, request),
-                             fm::ComputeProfile(changed, params, request));
+            fmtest::ExpectSameResult(fm::ComputeProfile(picture, params, request),
+                                     fm::ComputeProfile(changed, params, request));
         }
-        ExpectSameResult(fm::ComputeLinearProfile(picture, params, {.saturation = true, .threads = 1}),
-                         fm::ComputeLinearProfile(changed, params, {.saturation = true, .threads = 1}));
+        fmtest::ExpectSameResult(
+            fm::ComputeLinearProfile(picture, params, {.saturation = true, .threads = 1}),
+            fm::ComputeLinearProfile(changed, params, {.saturation = true, .threads = 1}));
     }
 }
 

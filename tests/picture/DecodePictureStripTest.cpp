@@ -25,7 +25,7 @@ using fm::PictureRegion;
 using fm::PixelSpan;
 
 // Noise over colour bars: the chroma planes' upsampling shows at every edge of a crop.
-QImage Pattern(int width, int height)
+QImage stripPattern(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     std::mt19937 random(5);
@@ -49,7 +49,7 @@ QByteArray Encoded(const QImage& image, const char* format)
     return bytes;
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+QString writeStripFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -125,10 +125,10 @@ TEST(DecodePictureStrip, GivesTheWholeDecodesPixelsAndProfilesInEveryDirection)
 {
     // JPEG through libjpeg-turbo, PNG through our own decoder, BMP decoded whole by Qt and then kept.
     QTemporaryDir dir;
-    const QImage pattern = Pattern(203, 141);
+    const QImage pattern = stripPattern(203, 141);
     for (const char* format : {"JPEG", "PNG", "BMP"}) {
         SCOPED_TRACE(format);
-        const QString path = WriteFile(dir, QStringLiteral("bild.") + format, Encoded(pattern, format));
+        const QString path = writeStripFile(dir, QStringLiteral("bild.") + format, Encoded(pattern, format));
         Bitmap32 whole;
         ASSERT_TRUE(fm::DecodePictureInto(path, whole));
         for (const LineCase& line : kLines) {
@@ -153,7 +153,7 @@ TEST(DecodePictureStrip, ACutFileKeepsItsOutcome)
     // A cut JPEG is told at the row where its data ends; a cut PNG is left to Qt's reader, whose white rows
     // are then kept. Strips above the cut, across it and below it.
     QTemporaryDir dir;
-    const QImage pattern = Pattern(120, 160);
+    const QImage pattern = stripPattern(120, 160);
     const struct {
         const char* format;
         bool cutTold; // with the row where the data ends
@@ -167,7 +167,7 @@ TEST(DecodePictureStrip, ACutFileKeepsItsOutcome)
         SCOPED_TRACE(c.format);
         const QByteArray bytes = Encoded(pattern, c.format);
         const QString path =
-            WriteFile(dir, QStringLiteral("halb.") + c.format, bytes.left(bytes.size() * 6 / 10));
+            writeStripFile(dir, QStringLiteral("halb.") + c.format, bytes.left(bytes.size() * 6 / 10));
         for (const LineCase& line : strips) {
             SCOPED_TRACE(line.name);
             const PictureRegion region = fm::StripRegion(LineParams(line));
