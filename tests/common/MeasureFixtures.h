@@ -120,6 +120,23 @@ inline fm::TMeasureParams LineParams(float xs, float ys, float xe, float ye, flo
     return params;
 }
 
+// A measurement line as typed into the fields, named for the test's messages.
+struct LineTexts {
+    const char* name;
+    const char *xs, *ys, *xe, *ye, *width;
+};
+
+inline fm::TMeasureParams LineParams(const LineTexts& line)
+{
+    fm::MeasureFieldTexts texts;
+    texts.XS = line.xs;
+    texts.YS = line.ys;
+    texts.XE = line.xe;
+    texts.YE = line.ye;
+    texts.Width = line.width;
+    return fm::ReadMeasureParams(texts);
+}
+
 // The message of the UserError the action throws.
 inline std::string ThrownMessage(const std::function<void()>& action)
 {

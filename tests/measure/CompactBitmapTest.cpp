@@ -72,12 +72,7 @@ void ExpectRegionPixels(const Bitmap32& compact, const Bitmap32& whole, const Pi
     EXPECT_EQ(differing, 0);
 }
 
-struct CompactLineCase {
-    const char* name;
-    const char *xs, *ys, *xe, *ye, *width;
-};
-
-const CompactLineCase kLines[] = {
+const fmtest::LineTexts kLines[] = {
     {"horizontal", "10", "40", "150", "40", "9"},
     {"horizontal, reversed", "150", "41,5", "10", "41,5", "8"},
     {"vertical", "80", "5", "80", "90", "21"},
@@ -98,25 +93,14 @@ const CompactLineCase kLines[] = {
     {"wider than the picture", "20", "50", "140", "50", "400"},
 };
 
-fm::TMeasureParams LineParams(const CompactLineCase& line)
-{
-    fm::MeasureFieldTexts texts;
-    texts.XS = line.xs;
-    texts.YS = line.ys;
-    texts.XE = line.xe;
-    texts.YE = line.ye;
-    texts.Width = line.width;
-    return fm::ReadMeasureParams(texts);
-}
-
 TEST(CompactBitmap, HoldsTheStripsPixelsAndMeasuresAsTheWholePicture)
 {
     const Bitmap32 photo = speckledPicture(3);
     const Bitmap32 second = speckledPicture(4);
     const Bitmap32 dark = speckledPicture(5);
-    for (const CompactLineCase& line : kLines) {
+    for (const fmtest::LineTexts& line : kLines) {
         SCOPED_TRACE(line.name);
-        const fm::TMeasureParams params = LineParams(line);
+        const fm::TMeasureParams params = fmtest::LineParams(line);
         const PictureRegion region = fm::StripRegion(params);
         const Bitmap32 compact = Compacted(photo, region);
         ExpectRegionPixels(compact, photo, region);
@@ -154,7 +138,7 @@ TEST(CompactBitmap, ACleanCopySharesItWhateverTheDisplayHeld)
     // The session's display is a clean copy of its source: a compact source is taken as it is, also by a
     // display that holds pixels of its own of the same size, and a restore gives it back whole.
     const Bitmap32 photo = speckledPicture(6);
-    const fm::TMeasureParams params = LineParams(kLines[4]);
+    const fm::TMeasureParams params = fmtest::LineParams(kLines[4]);
     const PictureRegion region = fm::StripRegion(params);
     const Bitmap32 compact = Compacted(photo, region);
     const MeasureResult expected = fm::ComputeProfile(photo, params);

@@ -1,6 +1,7 @@
 // The strip's pixels decoded into a compact bitmap, as the command line measures without an overlay: the
 // whole picture's pixels in the strip's rows and columns, 0 elsewhere, the same profiles as from the whole
 // picture, and a cut file with the same outcome as before.
+#include "common/MeasureFixtures.h"
 #include "measure/params/TMeasureParams.h"
 #include "measure/photometry/LinearProfile.h"
 #include "measure/profile/Profile.h"
@@ -58,12 +59,7 @@ QString writeStripFile(const QTemporaryDir& dir, const QString& name, const QByt
     return path;
 }
 
-struct LineCase {
-    const char* name;
-    const char *xs, *ys, *xe, *ye, *width;
-};
-
-const LineCase kLines[] = {
+const fmtest::LineTexts kLines[] = {
     {"horizontal", "10", "70", "190", "70", "15"},
     {"horizontal, reversed", "190", "33,5", "10", "33,5", "6"},
     {"vertical", "101", "3", "101", "137", "9"},
@@ -75,17 +71,6 @@ const LineCase kLines[] = {
     {"beyond the picture", "-50", "-20", "260", "180", "11"},
     {"along the bottom edge", "0", "140", "202", "140", "4"},
 };
-
-fm::TMeasureParams LineParams(const LineCase& line)
-{
-    fm::MeasureFieldTexts texts;
-    texts.XS = line.xs;
-    texts.YS = line.ys;
-    texts.XE = line.xe;
-    texts.YE = line.ye;
-    texts.Width = line.width;
-    return fm::ReadMeasureParams(texts);
-}
 
 // The compact bitmap gives the reference's pixel wherever the region holds one, 0 elsewhere.
 void ExpectRegionPixels(const Bitmap32& compact, const Bitmap32& reference, const PictureRegion& region)
@@ -131,9 +116,9 @@ TEST(DecodePictureStrip, GivesTheWholeDecodesPixelsAndProfilesInEveryDirection)
         const QString path = writeStripFile(dir, QStringLiteral("bild.") + format, Encoded(pattern, format));
         Bitmap32 whole;
         ASSERT_TRUE(fm::DecodePictureInto(path, whole));
-        for (const LineCase& line : kLines) {
+        for (const fmtest::LineTexts& line : kLines) {
             SCOPED_TRACE(line.name);
-            const fm::TMeasureParams params = LineParams(line);
+            const fm::TMeasureParams params = fmtest::LineParams(line);
             const PictureRegion region = fm::StripRegion(params);
             Bitmap32 strip;
             int missing = 7;
@@ -158,7 +143,7 @@ TEST(DecodePictureStrip, ACutFileKeepsItsOutcome)
         const char* format;
         bool cutTold; // with the row where the data ends
     } cases[] = {{"JPEG", true}, {"PNG", false}};
-    const LineCase strips[] = {
+    const fmtest::LineTexts strips[] = {
         {"above the cut", "5", "20", "115", "20", "9"},
         {"across the cut", "2", "2", "118", "158", "11"},
         {"below the cut", "5", "150", "115", "150", "9"},
@@ -168,9 +153,9 @@ TEST(DecodePictureStrip, ACutFileKeepsItsOutcome)
         const QByteArray bytes = Encoded(pattern, c.format);
         const QString path =
             writeStripFile(dir, QStringLiteral("halb.") + c.format, bytes.left(bytes.size() * 6 / 10));
-        for (const LineCase& line : strips) {
+        for (const fmtest::LineTexts& line : strips) {
             SCOPED_TRACE(line.name);
-            const PictureRegion region = fm::StripRegion(LineParams(line));
+            const PictureRegion region = fm::StripRegion(fmtest::LineParams(line));
             Bitmap32 sparse;
             int missingThere = 7;
             const bool decodedThere = fm::DecodePictureRegion(path, region, sparse, &missingThere);
