@@ -6,6 +6,7 @@
 #include "measure/profile/MeasureResult.h"
 #include "measure/profile/Series.h"
 #include "measure/raster/Bitmap32.h"
+#include "measure/raster/PictureRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,30 @@ inline fm::TMeasureParams LineParams(float xs, float ys, float xe, float ye, flo
     params.FactorB = 0.2f;
     fm::DeriveGeometry(params);
     return params;
+}
+
+// A compact bitmap holds the whole picture's pixel wherever the region holds one and 0 elsewhere, a pixel
+// around the picture included.
+inline void ExpectRegionPixels(const fm::Bitmap32& compact, const fm::Bitmap32& whole,
+                               const fm::PictureRegion& region)
+{
+    ASSERT_TRUE(compact.Compact());
+    ASSERT_EQ(compact.Width(), whole.Width());
+    ASSERT_EQ(compact.Height(), whole.Height());
+    const fm::PixelSpan rows = region.Rows(whole.Height());
+    int differing = 0;
+    for (int y = -1; y <= whole.Height(); ++y) {
+        const fm::PixelSpan span =
+            y >= rows.first && y <= rows.last ? region.Columns(y, whole.Width()) : fm::PixelSpan{};
+        for (int x = -1; x <= whole.Width(); ++x) {
+            const bool inside = x >= span.first && x <= span.last;
+            const uint32_t expected = inside ? whole.Pixel(x, y) : 0u;
+            if (compact.Pixel(x, y) != expected && differing++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << compact.Pixel(x, y)
+                              << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // A measurement line as typed into the fields, named for the test's messages.

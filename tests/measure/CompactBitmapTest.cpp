@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -52,26 +51,6 @@ Bitmap32 Compacted(const Bitmap32& whole, const PictureRegion& region)
     return compact;
 }
 
-void ExpectRegionPixels(const Bitmap32& compact, const Bitmap32& whole, const PictureRegion& region)
-{
-    ASSERT_TRUE(compact.Compact());
-    ASSERT_EQ(compact.Width(), whole.Width());
-    ASSERT_EQ(compact.Height(), whole.Height());
-    const PixelSpan rows = region.Rows(whole.Height());
-    int differing = 0;
-    for (int y = -1; y <= whole.Height(); ++y) {
-        const PixelSpan span =
-            y >= rows.first && y <= rows.last ? region.Columns(y, whole.Width()) : PixelSpan{};
-        for (int x = -1; x <= whole.Width(); ++x) {
-            const bool inside = x >= span.first && x <= span.last;
-            const uint32_t expected = inside ? whole.Pixel(x, y) : 0u;
-            if (compact.Pixel(x, y) != expected && differing++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y;
-        }
-    }
-    EXPECT_EQ(differing, 0);
-}
-
 const fmtest::LineTexts kLines[] = {
     {"horizontal", "10", "40", "150", "40", "9"},
     {"horizontal, reversed", "150", "41,5", "10", "41,5", "8"},
@@ -103,7 +82,7 @@ TEST(CompactBitmap, HoldsTheStripsPixelsAndMeasuresAsTheWholePicture)
         const fm::TMeasureParams params = fmtest::LineParams(line);
         const PictureRegion region = fm::StripRegion(params);
         const Bitmap32 compact = Compacted(photo, region);
-        ExpectRegionPixels(compact, photo, region);
+        fmtest::ExpectRegionPixels(compact, photo, region);
 
         for (const int threads : {1, 2}) {
             SCOPED_TRACE(testing::Message() << threads << " threads");
@@ -148,10 +127,10 @@ TEST(CompactBitmap, ACleanCopySharesItWhateverTheDisplayHeld)
         if (ownPixels)
             display = speckledPicture(7);
         display.CleanCopy(compact, kWidth, kHeight);
-        ExpectRegionPixels(display, photo, region);
+        fmtest::ExpectRegionPixels(display, photo, region);
         fmtest::ExpectSameResult(fm::ComputeProfile(display, params), expected);
         display.Restore(compact, fm::Damage::Everything());
-        ExpectRegionPixels(display, photo, region);
+        fmtest::ExpectRegionPixels(display, photo, region);
     }
     // Taking a size again makes it a bitmap of whole rows, all zero.
     Bitmap32 resized = compact;

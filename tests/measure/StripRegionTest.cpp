@@ -8,14 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
 
 namespace {
 
 using fm::Bitmap32;
-using fm::MeasureResult;
 using fm::PictureRegion;
 using fm::PixelSpan;
 
@@ -47,14 +45,9 @@ Bitmap32 OutsideChanged(const Bitmap32& picture, const PictureRegion& region)
     return changed;
 }
 
-struct RegionLineCase {
-    const char* name;
-    const char *xs, *ys, *xe, *ye, *width;
-};
-
 TEST(StripRegion, HoldsEveryPixelThatAnyProfileReads)
 {
-    const RegionLineCase cases[] = {
+    const fmtest::LineTexts cases[] = {
         {"horizontal", "10", "40", "150", "40", "9"},
         {"horizontal on half pixels", "10,5", "40,5", "150,5", "40,5", "10"},
         {"reversed", "150", "41", "10", "41", "7"},
@@ -71,15 +64,9 @@ TEST(StripRegion, HoldsEveryPixelThatAnyProfileReads)
         {"wider than the picture", "20", "50", "140", "50", "400"},
     };
     const Bitmap32 picture = NoisePicture(160, 100, 7);
-    for (const RegionLineCase& c : cases) {
+    for (const fmtest::LineTexts& c : cases) {
         SCOPED_TRACE(c.name);
-        fm::MeasureFieldTexts texts;
-        texts.XS = c.xs;
-        texts.YS = c.ys;
-        texts.XE = c.xe;
-        texts.YE = c.ye;
-        texts.Width = c.width;
-        const fm::TMeasureParams params = fm::ReadMeasureParams(texts);
+        const fm::TMeasureParams params = fmtest::LineParams(c);
         const PictureRegion region = fm::StripRegion(params);
         ASSERT_FALSE(region.IsEverything());
         const Bitmap32 changed = OutsideChanged(picture, region);

@@ -15,15 +15,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <random>
 
 namespace {
 
 using fm::Bitmap32;
-using fm::MeasureResult;
 using fm::PictureRegion;
-using fm::PixelSpan;
 
 // Noise over colour bars: the chroma planes' upsampling shows at every edge of a crop.
 QImage stripPattern(int width, int height)
@@ -72,40 +69,6 @@ const fmtest::LineTexts kLines[] = {
     {"along the bottom edge", "0", "140", "202", "140", "4"},
 };
 
-// The compact bitmap gives the reference's pixel wherever the region holds one, 0 elsewhere.
-void ExpectRegionPixels(const Bitmap32& compact, const Bitmap32& reference, const PictureRegion& region)
-{
-    ASSERT_TRUE(compact.Compact());
-    ASSERT_EQ(compact.Width(), reference.Width());
-    ASSERT_EQ(compact.Height(), reference.Height());
-    const PixelSpan rows = region.Rows(reference.Height());
-    int differing = 0;
-    for (int y = 0; y < reference.Height(); ++y) {
-        const PixelSpan span =
-            y >= rows.first && y <= rows.last ? region.Columns(y, reference.Width()) : PixelSpan{};
-        for (int x = 0; x < reference.Width(); ++x) {
-            const uint32_t expected = x >= span.first && x <= span.last ? reference.Pixel(x, y) : 0u;
-            if (compact.Pixel(x, y) != expected && differing++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << compact.Pixel(x, y)
-                              << " instead of " << expected;
-        }
-    }
-    EXPECT_EQ(differing, 0);
-}
-
-void ExpectSameResult(const MeasureResult& a, const MeasureResult& b)
-{
-    const fm::Series* as[] = {&a.curves.R, &a.curves.G, &a.curves.B, &a.curves.All};
-    const fm::Series* bs[] = {&b.curves.R, &b.curves.G, &b.curves.B, &b.curves.All};
-    for (int c = 0; c < 4; ++c) {
-        ASSERT_EQ(as[c]->Count(), bs[c]->Count());
-        for (int i = 0; i < as[c]->Count(); ++i)
-            EXPECT_EQ(std::memcmp(&as[c]->Points()[i], &bs[c]->Points()[i], sizeof(fm::SeriesPoint)), 0)
-                << "curve " << c << " point " << i;
-    }
-    EXPECT_EQ(a.saturation, b.saturation);
-}
-
 TEST(DecodePictureStrip, GivesTheWholeDecodesPixelsAndProfilesInEveryDirection)
 {
     // JPEG through libjpeg-turbo, PNG through our own decoder, BMP decoded whole by Qt and then kept.
@@ -124,11 +87,12 @@ TEST(DecodePictureStrip, GivesTheWholeDecodesPixelsAndProfilesInEveryDirection)
             int missing = 7;
             ASSERT_TRUE(fm::DecodePictureStrip(path, region, strip, &missing));
             EXPECT_EQ(missing, -1);
-            ExpectRegionPixels(strip, whole, region);
-            ExpectSameResult(fm::ComputeProfile(strip, params, {.saturation = true, .threads = 1}),
-                             fm::ComputeProfile(whole, params, {.saturation = true, .threads = 1}));
-            ExpectSameResult(fm::ComputeLinearProfile(strip, params, {.saturation = true, .threads = 1}),
-                             fm::ComputeLinearProfile(whole, params, {.saturation = true, .threads = 1}));
+            fmtest::ExpectRegionPixels(strip, whole, region);
+            fmtest::ExpectSameResult(fm::ComputeProfile(strip, params, {.saturation = true, .threads = 1}),
+                                     fm::ComputeProfile(whole, params, {.saturation = true, .threads = 1}));
+            fmtest::ExpectSameResult(
+                fm::ComputeLinearProfile(strip, params, {.saturation = true, .threads = 1}),
+                fm::ComputeLinearProfile(whole, params, {.saturation = true, .threads = 1}));
         }
     }
 }
@@ -168,7 +132,7 @@ TEST(DecodePictureStrip, ACutFileKeepsItsOutcome)
                 EXPECT_LT(missing, 160);
             }
             if (decodedThere)
-                ExpectRegionPixels(strip, sparse, region);
+                fmtest::ExpectRegionPixels(strip, sparse, region);
         }
     }
 }
