@@ -19,28 +19,29 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMapThreshold = size_t(4) << 20;
 constexpr size_t kPageSize = 4096;
 
-void* mapSparse(size_t bytes, size_t& mapped)
+// Anonymous pages for `bytes`, rounded up to whole pages, with `flags` beside the usual ones.
+void* mapPages(size_t bytes, int flags, size_t& mapped)
 {
     const size_t length = (bytes + kPageSize - 1) / kPageSize * kPageSize;
-    void* base =
-        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
     if (base == MAP_FAILED)
         return nullptr;
-    // Where transparent huge pages are always on, one written pixel would commit 2 MiB.
-    ::madvise(base, length, MADV_NOHUGEPAGE);
     mapped = length;
+    return base;
+}
+
+void* mapSparse(size_t bytes, size_t& mapped)
+{
+    void* base = mapPages(bytes, MAP_NORESERVE, mapped);
+    // Where transparent huge pages are always on, one written pixel would commit 2 MiB.
+    if (base)
+        ::madvise(base, mapped, MADV_NOHUGEPAGE);
     return base;
 }
 
 void* mapPopulated(size_t bytes, size_t& mapped)
 {
-    const size_t length = (bytes + kPageSize - 1) / kPageSize * kPageSize;
-    void* base =
-        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (base == MAP_FAILED)
-        return nullptr;
-    mapped = length;
-    return base;
+    return mapPages(bytes, MAP_POPULATE, mapped);
 }
 
 void* mapZeroed(size_t bytes, size_t& mapped)
@@ -71,21 +72,16 @@ LargeBuffer::LargeBuffer(size_t bytes, PageUse use) : m_bytes(bytes)
     if (bytes == 0)
         return;
 #if defined(__linux__)
-    if (use == PageUse::Sparse && bytes >= kPageSize) {
-        m_data = mapSparse(bytes, m_mapped);
-        if (!m_data)
-            throw std::bad_alloc();
-        return;
-    }
+    void* (*map)(size_t, size_t&) = nullptr;
+    if (use == PageUse::Sparse && bytes >= kPageSize)
+        map = mapSparse;
     // Below the huge pages' size: one call provides all pages, where the writes would fault on each.
-    if (use == PageUse::Populated && bytes >= kPageSize && bytes < kMapThreshold) {
-        m_data = mapPopulated(bytes, m_mapped);
-        if (!m_data)
-            throw std::bad_alloc();
-        return;
-    }
-    if (bytes >= kMapThreshold) {
-        m_data = mapZeroed(bytes, m_mapped);
+    else if (use == PageUse::Populated && bytes >= kPageSize && bytes < kMapThreshold)
+        map = mapPopulated;
+    else if (bytes >= kMapThreshold)
+        map = mapZeroed;
+    if (map) {
+        m_data = map(bytes, m_mapped);
         if (!m_data)
             throw std::bad_alloc();
         return;
